@@ -1,0 +1,199 @@
+#include "ui/AboutBox.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QHideEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyleOptionButton>
+
+#include "text/StringTable.h"
+#include "ui/Pictures.h"
+
+// A panel framed by a lowered outer bevel around a raised inner one, one pixel each.
+class TBevelPanel final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QColor light = pal.color(QPalette::Light), dark = pal.color(QPalette::Dark);
+    const QColor shadow = pal.color(QPalette::Shadow);
+    auto bevel = [&p](QRect r, const QColor& topLeft, const QColor& bottomRight) {
+      p.setPen(topLeft);
+      p.drawLine(r.topLeft(), r.topRight());
+      p.drawLine(r.topLeft(), r.bottomLeft());
+      p.setPen(bottomRight);
+      p.drawLine(r.bottomLeft(), r.bottomRight());
+      p.drawLine(r.topRight(), r.bottomRight());
+    };
+    const QRect outer = rect();
+    bevel(outer, dark, light);                           // lowered
+    bevel(outer.adjusted(1, 1, -1, -1), light, shadow);  // raised
+  }
+};
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The designed faces, with the desktop's metric twins first so labels keep their sizes.
+QFont DesignFont(const char* face, bool bold) {
+  QFont font;
+  font.setFamilies({QString::fromLatin1(face), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  font.setBold(bold);
+  return font;
+}
+
+QLabel* Label(QWidget* parent, const char* name, QRect geometry, const char* face, bool bold, bool wrap) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setFont(DesignFont(face, bold));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(wrap);
+  label->setTextFormat(Qt::PlainText);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(pal);
+  return label;
+}
+
+// A push button with its glyph two pixels from the left edge and the caption centred in the
+// space beside it.
+class TGlyphButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QPixmap Glyph, GlyphDisabled;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
+    const QPixmap& glyph = isEnabled() ? Glyph : GlyphDisabled;
+    const int gx = 2, gy = (height() - glyph.height()) / 2;
+    if (!glyph.isNull()) p.drawPixmap(gx, gy, glyph);
+    const int textLeft = glyph.isNull() ? 0 : gx + glyph.width();
+    p.setFont(font());
+    p.setPen(isEnabled() ? Qt::black : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignCenter, text());
+    if (hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = rect().adjusted(4, 4, -4, -4);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+  }
+};
+
+// The 32 x 16 glyph holds the normal and the greyed image side by side; the colour of its
+// bottom-left pixel is transparent.
+std::pair<QPixmap, QPixmap> LoadGlyph() {
+  QImage strip = LoadBitmapResource("OKGLYPH");
+  if (strip.width() < 32 || strip.height() < 16) return {};
+  strip = strip.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = strip.pixel(0, strip.height() - 1);
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x)
+      if (strip.pixel(x, y) == key) strip.setPixel(x, y, 0);
+  return {QPixmap::fromImage(strip.copy(0, 0, 16, 16)), QPixmap::fromImage(strip.copy(16, 0, 16, 16))};
+}
+
+}  // namespace
+
+TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Settings_(settings) {
+  setObjectName("frmAboutBox");
+  setModal(false);
+  setFixedSize(297, 218);
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+
+  Panel1 = new TBevelPanel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(8, 8, 281, 169);
+
+  ProgramIcon = new QLabel(Panel1);
+  ProgramIcon->setObjectName("ProgramIcon");
+  ProgramIcon->setGeometry(8, 8, 65, 65);
+  ProgramIcon->setScaledContents(true);
+  ProgramIcon->setPixmap(QPixmap::fromImage(LoadBitmapResource("ABOUTPIC")));
+
+  ProductName = Label(Panel1, "ProductName", {88, 8, 185, 13}, "MS Sans Serif", true, false);
+  Version = Label(Panel1, "Version", {88, 24, 185, 57}, "Arial", false, true);
+  Copyright = Label(Panel1, "Copyright", {8, 88, 265, 13}, "MS Sans Serif", true, false);
+  Comments = Label(Panel1, "Comments", {9, 104, 204, 42}, "Arial", false, true);
+
+  auto* button = new TGlyphButton(this);
+  std::tie(button->Glyph, button->GlyphDisabled) = LoadGlyph();
+  OKButton = button;
+  OKButton->setObjectName("OKButton");
+  OKButton->setGeometry(70, 186, 157, 27);
+  OKButton->setFont(DesignFont("MS Sans Serif", true));
+  OKButton->setDefault(true);
+  OKButton->setAutoDefault(true);
+  connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+  setTabOrder(Panel1, OKButton);
+}
+
+void TfrmAboutBox::ShowModeless() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return;
+  }
+  if (!ShownBefore_) {
+    // Centred the first time, never beyond the screen's top or left edge.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+      at.setX(std::max(at.x(), area.left()));
+      at.setY(std::max(at.y(), area.top()));
+      move(at);
+    }
+  } else {
+    move(LastPosition_);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfrmAboutBox::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+  OKButton->setFocus();
+}
+
+void TfrmAboutBox::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) {
+    ShownBefore_ = true;
+    LastPosition_ = pos();
+  }
+  QDialog::hideEvent(event);
+}
+
+void TfrmAboutBox::FormShow() {
+  const std::uint8_t lang = Settings_.Language;
+  setWindowTitle(Q(LoadText(lang, 10)));
+  ProductName->setText(Q(LoadText(lang, 11)));
+  Version->setText(Q(LoadText(lang, 12)));
+  Copyright->setText(Q(LoadText(lang, 13)));
+  Comments->setText(Q(LoadText(lang, 14)));
+  OKButton->setText(Q(LoadText(lang, 15)));
+}
+
+void TfrmAboutBox::OKButtonClick() { hide(); }

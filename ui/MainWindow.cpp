@@ -1,0 +1,288 @@
+#include "ui/MainWindow.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "resources/Resources.h"
+#include "settings/SettingsFile.h"
+#include "text/StringTable.h"
+#include "ui/AboutBox.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Shortcut names as the menu shows them: the toolkit's German key names in both languages.
+struct TShortcut {
+  QKeySequence Keys;
+  const char* Shown;
+};
+const TShortcut kNewGameKey{QKeySequence(Qt::Key_F1), "F1"};
+const TShortcut kPlayerStartsKey{QKeySequence(Qt::Key_F2), "F2"};
+const TShortcut kComputerStartsKey{QKeySequence(Qt::Key_F3), "F3"};
+const TShortcut kStrongModeKey{QKeySequence(Qt::CTRL | Qt::Key_U), "Strg+U"};
+const TShortcut kAboutKey{QKeySequence(Qt::CTRL | Qt::Key_P), "Strg+P"};
+const TShortcut kEndKey{QKeySequence(Qt::ALT | Qt::Key_F4), "Alt+F4"};
+
+QIcon ProgramIcon() {
+  const TResource res = FindResource("MAINICON");
+  QPixmap pixmap;
+  if (res) pixmap.loadFromData(res.Data, static_cast<uint>(res.Size), "ICO");
+  return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      Services_(services) {
+  if (!Services_.Dialogs) Services_.Dialogs = &QtDialogs();
+  if (!Services_.Random) {
+    OwnRandom_ = std::make_unique<TClockRandom>();
+    Services_.Random = OwnRandom_.get();
+  }
+  if (!Services_.Sound) {
+    OwnSound_ = std::make_unique<TSdlSound>();
+    Services_.Sound = OwnSound_.get();
+  }
+  Game_ = std::make_unique<TGame>(Settings, *this, *Services_.Random);
+
+  setObjectName("frmMain");
+  setWindowTitle(QStringLiteral("Krakelino"));
+  setWindowIcon(ProgramIcon());
+  setFixedSize(300, 300);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  setFocusPolicy(Qt::StrongFocus);
+  // The compositor places windows on Wayland; elsewhere the window opens where it was designed.
+  if (QGuiApplication::platformName() != QLatin1String("wayland")) move(35, 31);
+
+  popup1 = new QMenu(this);
+  popup1->setObjectName("popup1");
+  NeuesSpiel1 = MenuItem("NeuesSpiel1");
+  SpName = MenuItem("SpName");
+  N2 = MenuItem("N2", true);
+  Spieler = MenuItem("Spieler");
+  KRK = MenuItem("KRK");
+  N1 = MenuItem("N1", true);
+  UguModus = MenuItem("UguModus");
+  N4 = MenuItem("N4", true);
+  lgDeutsch = MenuItem("lgDeutsch");
+  lgEnglisch = MenuItem("lgEnglisch");
+  N3 = MenuItem("N3", true);
+  About = MenuItem("About");
+  Ende = MenuItem("Ende");
+
+  // Radio bullets need a group; the handlers still set both marks of their pair themselves.
+  for (auto pair : {std::pair{Spieler, KRK}, std::pair{lgDeutsch, lgEnglisch}}) {
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* item : {pair.first, pair.second}) {
+      item->setCheckable(true);
+      group->addAction(item);
+    }
+  }
+  UguModus->setCheckable(true);
+
+  const std::pair<QAction*, const TShortcut*> keyed[] = {
+      {NeuesSpiel1, &kNewGameKey}, {Spieler, &kPlayerStartsKey}, {KRK, &kComputerStartsKey},
+      {UguModus, &kStrongModeKey}, {About, &kAboutKey},         {Ende, &kEndKey}};
+  for (auto [item, key] : keyed) {
+    item->setShortcut(key->Keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    addAction(item);  // shortcuts work with the menu closed, while this window is active
+  }
+
+  connect(NeuesSpiel1, &QAction::triggered, this, [this] { NeuesSpiel1Click(); });
+  connect(SpName, &QAction::triggered, this, [this] { SpNameClick(); });
+  connect(Spieler, &QAction::triggered, this, [this] { SpielerClick(Spieler); });
+  connect(KRK, &QAction::triggered, this, [this] { SpielerClick(KRK); });
+  connect(UguModus, &QAction::triggered, this, [this] { UguModusClick(); });
+  connect(lgDeutsch, &QAction::triggered, this, [this] { lgDeutschClick(lgDeutsch); });
+  connect(lgEnglisch, &QAction::triggered, this, [this] { lgDeutschClick(lgEnglisch); });
+  connect(About, &QAction::triggered, this, [this] { AboutClick(); });
+  connect(Ende, &QAction::triggered, this, [this] { EndeClick(); });
+
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::commitDataRequest, this, [this] { SaveForSessionEnd(); });
+
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction* TfrmMain::MenuItem(const char* name, bool separator) {
+  QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());
+  item->setObjectName(name);
+  item->setParent(this);
+  return item;
+}
+
+void TfrmMain::FormCreate() {
+  LoadSettings(Settings);
+  UpdateCaptions();
+  SetMarks();
+  Pictures_.Load();
+  Game_->BuildTables();
+  Game_->StartUp();
+}
+
+void TfrmMain::SetMarks() {
+  Spieler->setChecked(!Settings.ComputerStarts);
+  KRK->setChecked(Settings.ComputerStarts);
+  UguModus->setChecked(Settings.StrongMode);
+  lgDeutsch->setChecked(Settings.Language == 0);
+  lgEnglisch->setChecked(Settings.Language != 0);
+}
+
+void TfrmMain::UpdateCaptions() {
+  const std::uint8_t lang = Settings.Language;
+  auto caption = [](const std::string& text, const TShortcut* key = nullptr) {
+    QString s = Q(text);
+    if (key) s += QLatin1Char('\t') + QLatin1String(key->Shown);
+    return s;
+  };
+  NeuesSpiel1->setText(caption(LoadText(lang, 1), &kNewGameKey));
+  SpName->setText(caption(LoadText(lang, 2)));
+  Spieler->setText(caption(Settings.PlayerName + LoadText(lang, 3), &kPlayerStartsKey));
+  KRK->setText(caption(LoadText(lang, 4), &kComputerStartsKey));
+  UguModus->setText(caption(LoadText(lang, 5), &kStrongModeKey));
+  lgDeutsch->setText(caption(LoadText(lang, 6)));
+  lgEnglisch->setText(caption(LoadText(lang, 7)));
+  About->setText(caption(LoadText(lang, 8), &kAboutKey));
+  Ende->setText(caption(LoadText(lang, 9), &kEndKey));
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void TfrmMain::DrawBackground() { update(); }
+
+void TfrmMain::DrawStone(int, int x, int y) { update(x, y, 75, 75); }
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  FormPaint(canvas);
+  if (!Painted_) {
+    Painted_ = true;
+    // The sound device opens only once the window is on the screen.
+    if (OwnSound_) QTimer::singleShot(0, this, [this] { OwnSound_->OpenInBackground(); });
+  }
+}
+
+void TfrmMain::FormPaint(QPainter& canvas) {
+  const qreal ratio = devicePixelRatioF();
+  canvas.drawPixmap(0, 0, Pictures_.BackgroundFor(ratio));
+  // Every stone on the board shows, the computer's opening stone of a new game included.
+  const TImageList& steine = Pictures_.SteineFor(ratio);
+  for (int cell = 1; cell <= 9; ++cell) {
+    const TCell& c = Game_->Board[cell];
+    if (c.Owner != 0) steine.Draw(canvas, c.Owner - 1, c.X, c.Y);
+  }
+}
+
+// ---- Input -----------------------------------------------------------------------------------
+
+void TfrmMain::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  FormMouseDown(event->button(), at.x(), at.y());
+}
+
+void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) OpenMenu(event->globalPosition().toPoint());
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
+    OpenMenu(mapToGlobal(QPoint(0, 0)));
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfrmMain::OpenMenu(const QPoint& global) { popup1->popup(global); }
+
+void TfrmMain::FormMouseDown(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton) return;
+  const std::uint8_t cell = TGame::CellAt(x, y, &LastColumn, &LastRow);
+  if (Game_->PlayerMove(cell) == TPress::Occupied) {
+    const std::uint8_t lang = Settings.Language;
+    Services_.Dialogs->Error(this, LoadText(lang, 20) + std::string(kLineBreak) + LoadText(lang, 21));
+  }
+}
+
+void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  Services_.Dialogs->Information(this, text, caption);
+}
+
+void TfrmMain::PlayWaveResource(const char* name) { Services_.Sound->Play(name); }
+
+// ---- Closing ---------------------------------------------------------------------------------
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TfrmMain::FormCloseQuery(bool& canClose) {
+  canClose = true;
+  if (SaveSettings(Settings)) return;
+  Services_.Dialogs->StopError(this, SaveRefusedMessage().toStdString());
+  // The window stays open so the player can mend the cause; a second failure ends anyway.
+  canClose = ++FailedSaves_ >= 2;
+}
+
+void TfrmMain::SaveForSessionEnd() {
+  // Logging off: save once, silently, and never hold up the session's end.
+  if (!SavedForSessionEnd_) SaveSettings(Settings);
+  SavedForSessionEnd_ = true;
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+void TfrmMain::NeuesSpiel1Click() {
+  // The game in progress ends without a tally; the computer opens the new one when it starts.
+  Game_->ResetGame();
+}
+
+void TfrmMain::SpNameClick() {
+  const std::uint8_t lang = Settings.Language;
+  if (auto name = Services_.Dialogs->InputName(this, LoadText(lang, 16), LoadText(lang, 17), Settings.PlayerName))
+    Settings.PlayerName = *name;
+  UpdateCaptions();
+}
+
+void TfrmMain::SpielerClick(QAction* sender) {
+  Settings.ComputerStarts = sender != Spieler;
+  Spieler->setChecked(!Settings.ComputerStarts);
+  KRK->setChecked(Settings.ComputerStarts);
+  Game_->ResetGame();
+}
+
+void TfrmMain::UguModusClick() {
+  UguModus->setChecked(!Settings.StrongMode);
+  Settings.StrongMode = !Settings.StrongMode;
+}
+
+void TfrmMain::lgDeutschClick(QAction* sender) {
+  Settings.Language = sender == lgEnglisch ? 30 : 0;
+  UpdateCaptions();
+  lgEnglisch->setChecked(Settings.Language == 30);
+  lgDeutsch->setChecked(Settings.Language == 0);
+}
+
+void TfrmMain::AboutClick() {
+  if (frmAboutBox_) frmAboutBox_->ShowModeless();
+}
+
+void TfrmMain::EndeClick() { close(); }

@@ -1,0 +1,99 @@
+#pragma once
+// The game window: the board, the player's presses, the popup menu and its commands.
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+#include <memory>
+
+#include "engine/Game.h"
+#include "engine/Random.h"
+#include "engine/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/Pictures.h"
+#include "ui/Sound.h"
+
+class TfrmAboutBox;
+
+// What the window uses from outside; tests hand in their own.
+struct TServices {
+  IDialogs* Dialogs = nullptr;  // the real boxes when null
+  ISound* Sound = nullptr;      // SDL sound when null
+  IRandom* Random = nullptr;    // the clock-seeded source when null
+};
+
+class TfrmMain final : public QWidget, public IGameView {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(TServices services = {}, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Components, by their names in the menu's design.
+  QMenu* popup1 = nullptr;
+  QAction* Spieler = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Ende = nullptr;
+  QAction* KRK = nullptr;
+  QAction* N2 = nullptr;
+  QAction* NeuesSpiel1 = nullptr;
+  QAction* N3 = nullptr;
+  QAction* UguModus = nullptr;
+  QAction* About = nullptr;
+  QAction* lgDeutsch = nullptr;
+  QAction* N4 = nullptr;
+  QAction* lgEnglisch = nullptr;
+  QAction* SpName = nullptr;
+
+  TSettings Settings;
+  TGame& Game() { return *Game_; }
+  TfrmAboutBox* AboutBox() const { return frmAboutBox_; }
+  void SetAboutBox(TfrmAboutBox* box) { frmAboutBox_ = box; }
+
+  // IGameView
+  void DrawBackground() override;
+  void DrawStone(int index, int x, int y) override;
+  void ShowResult(const std::string& text, const std::string& caption) override;
+  void PlayWaveResource(const char* name) override;
+
+  // Handlers.
+  void FormCreate();
+  void FormMouseDown(Qt::MouseButton button, int x, int y);
+  void FormCloseQuery(bool& canClose);
+  void NeuesSpiel1Click();
+  void SpNameClick();
+  void SpielerClick(QAction* sender);
+  void UguModusClick();
+  void lgDeutschClick(QAction* sender);
+  void AboutClick();
+  void EndeClick();
+  void UpdateCaptions();
+
+  // Opens the popup menu with its top-left corner at `global`.
+  void OpenMenu(const QPoint& global);
+
+  int LastColumn = 0;
+  int LastRow = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormPaint(QPainter& canvas);
+  void SetMarks();
+  void SaveForSessionEnd();
+  QAction* MenuItem(const char* name, bool separator = false);
+
+  TServices Services_;
+  std::unique_ptr<IRandom> OwnRandom_;
+  std::unique_ptr<TSdlSound> OwnSound_;
+  std::unique_ptr<TGame> Game_;
+  TPictures Pictures_;
+  TfrmAboutBox* frmAboutBox_ = nullptr;
+  bool Painted_ = false;
+  int FailedSaves_ = 0;
+  bool SavedForSessionEnd_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The two sounds, played through SDL's audio subsystem straight from the embedded data.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ISound {
+ public:
+  virtual ~ISound() = default;
+  // Starts the named sound and returns at once; a sound still playing is cut off.
+  virtual void Play(const char* name) = 0;
+};
+
+class TSdlSound final : public ISound {
+ public:
+  TSdlSound() = default;
+  ~TSdlSound() override;
+  TSdlSound(const TSdlSound&) = delete;
+  TSdlSound& operator=(const TSdlSound&) = delete;
+
+  // Opens the audio device in the background, so nothing waits for the sound server.
+  void OpenInBackground();
+  // Opens it now (tests); true when a device is open.
+  bool OpenNow();
+  void Play(const char* name) override;
+
+ private:
+  struct TClip;
+  void Open();
+  const TClip* Find(const char* name) const;
+
+  std::thread Opener_;
+  std::mutex Lock_;
+  std::atomic<bool> Ready_{false};
+  bool Started_ = false;
+  std::uint32_t Device_ = 0;
+  struct TClip {
+    const char* Name;
+    std::vector<std::uint8_t> Samples;  // in the device's format
+  };
+  std::vector<TClip> Clips_;
+};
