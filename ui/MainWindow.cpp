@@ -198,6 +198,9 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) OpenMenu(event->globalPosition().toPoint());
 }
 
+// The second press of a double click has come as a press of its own already.
+void TfrmMain::mouseDoubleClickEvent(QMouseEvent*) {}
+
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
     OpenMenu(mapToGlobal(QPoint(0, 0)));

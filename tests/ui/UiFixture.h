@@ -1,0 +1,107 @@
+#pragma once
+// A main window on the offscreen platform with its boxes, sound and random numbers faked.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/FakeView.h"
+#include "ui/AboutBox.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/Sound.h"
+
+struct TFakeDialogs final : IDialogs {
+  struct TBox {
+    std::string Kind, Text, Caption;
+  };
+  std::vector<TBox> Boxes;
+  std::deque<std::optional<std::string>> NameAnswers;
+  std::function<void()> WhileOpen;  // runs inside every box, as if the player looked at it
+
+  void Information(QWidget*, const std::string& text, const std::string& caption) override {
+    Boxes.push_back({"information", text, caption});
+    if (WhileOpen) WhileOpen();
+  }
+  void Error(QWidget*, const std::string& text) override {
+    Boxes.push_back({"error", text, "Fehler"});
+    if (WhileOpen) WhileOpen();
+  }
+  void StopError(QWidget*, const std::string& text) override {
+    Boxes.push_back({"stop", text, "Krakelino"});
+  }
+  std::optional<std::string> InputName(QWidget*, const std::string& caption, const std::string& prompt,
+                                       const std::string& preset) override {
+    Boxes.push_back({"name", prompt + "|" + preset, caption});
+    if (NameAnswers.empty()) return std::nullopt;
+    auto answer = NameAnswers.front();
+    NameAnswers.pop_front();
+    return answer;
+  }
+};
+
+struct TFakeSound final : ISound {
+  std::vector<std::string> Played;
+  void Play(const char* name) override { Played.emplace_back(name); }
+};
+
+class TUiFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir Home;
+  TFakeDialogs Dialogs;
+  TFakeSound Sound;
+  TScriptedRandom Random;
+  std::unique_ptr<TfrmMain> Window;
+  std::unique_ptr<TfrmAboutBox> About;
+
+  TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }
+  ~TUiFixture() override {
+    if (Window) Window->hide();
+    About.reset();
+    Window.reset();
+  }
+
+  QString IniPath() const { return Home.path() + "/krakelino/KRK.Ini"; }
+  void WriteIni(const QByteArray& bytes) {
+    QDir().mkpath(Home.path() + "/krakelino");
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QByteArray ReadIni() const {
+    QFile f(IniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // Creates and shows the window; `script` feeds the random source from the first turn on.
+  void Start(std::initializer_list<int> script = {}) {
+    Random.Script = script;
+    About.reset();
+    Window.reset();
+    Window = std::make_unique<TfrmMain>(TServices{&Dialogs, &Sound, &Random});
+    About = std::make_unique<TfrmAboutBox>(Window->Settings, Window.get());
+    Window->SetAboutBox(About.get());
+    Window->show();
+    Window->activateWindow();
+    Window->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+
+  TGame& Game() { return Window->Game(); }
+  int Stones() {
+    int n = 0;
+    for (int c = 1; c <= 9; ++c) n += Game().Board[c].Owner != 0;
+    return n;
+  }
+  void ClickAt(int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(Window.get(), button, Qt::NoModifier, QPoint(x, y));
+  }
+  void ClickCell(int cell) { ClickAt(50 + 100 * ((cell - 1) % 3), 50 + 100 * ((cell - 1) / 3)); }
+};

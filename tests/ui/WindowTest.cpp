@@ -1,0 +1,176 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "resources/Resources.h"
+#include "ui/Pictures.h"
+#include "UiFixture.h"
+
+namespace {
+
+const QRgb kYellow = qRgb(255, 255, 0);
+
+// Which of the stone pictures (0-3) shows in the cell's square of `shot`, -1 for none;
+// compares against the embedded bitmaps themselves.
+int StoneShownAt(const QImage& shot, int cell) {
+  const int x0 = 13 + 100 * ((cell - 1) % 3), y0 = 13 + 100 * ((cell - 1) / 3);
+  const char* names[] = {"STEIN1", "STEIN2", "STEIN3", "STEINSP"};
+  static const QImage board = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
+  static const QImage stones[4] = {LoadBitmapResource(names[0]).convertToFormat(QImage::Format_RGB32),
+                                   LoadBitmapResource(names[1]).convertToFormat(QImage::Format_RGB32),
+                                   LoadBitmapResource(names[2]).convertToFormat(QImage::Format_RGB32),
+                                   LoadBitmapResource(names[3]).convertToFormat(QImage::Format_RGB32)};
+  int shown = -1;
+  for (int i = 0; i < 4; ++i) {
+    const QImage& stone = stones[i];
+    int same = 0, opaque = 0;
+    for (int y = 0; y < 75; ++y)
+      for (int x = 0; x < 75; ++x) {
+        const QRgb s = stone.pixel(x, y) & 0xFFFFFF;
+        const QRgb got = shot.pixel(x0 + x, y0 + y) & 0xFFFFFF;
+        if (s == (kYellow & 0xFFFFFF)) {
+          if (got != (board.pixel(x0 + x, y0 + y) & 0xFFFFFF)) return -2;  // yellow must let the board through
+          continue;
+        }
+        ++opaque;
+        same += got == s;
+      }
+    if (opaque > 0 && same == opaque) shown = i;
+  }
+  return shown;
+}
+
+QImage Shot(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class WindowTest : public TUiFixture {};
+
+TEST_F(WindowTest, IsAFixedBoardSizedWindowTitledKrakelino) {
+  Start();
+  EXPECT_EQ(Window->windowTitle(), "Krakelino");
+  EXPECT_EQ(Window->size(), QSize(300, 300));
+  EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+  EXPECT_FALSE(Window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(Window->windowIcon().isNull());
+}
+
+TEST_F(WindowTest, PressesPickTheirCell) {
+  struct Row {
+    int x, y, cell;
+  };
+  const Row rows[] = {{99, 99, 1}, {100, 100, 5}, {299, 0, 3}, {0, 299, 7}, {150, 250, 8}};
+  for (const Row& r : rows) {
+    Start({1, 1});  // plain mode: the computer takes the first free cell
+    Window->Settings.StrongMode = false;
+    ClickAt(r.x, r.y);
+    EXPECT_EQ(Game().Board[r.cell].Owner, kPlayerStone) << r.x << "," << r.y;
+    EXPECT_EQ(Stones(), 2);
+    EXPECT_EQ(Window->LastColumn, (r.cell - 1) % 3 + 1);
+    EXPECT_EQ(Window->LastRow, (r.cell - 1) / 3 + 1);
+  }
+}
+
+TEST_F(WindowTest, PaintsEveryStoneInItsOwnLook) {
+  Start({2, 1});  // the computer answers in its second look, on the first free corner
+  ClickCell(5);
+  ASSERT_EQ(Game().Board[1].Owner, 2);
+  const QImage shot = Shot(*Window);
+  EXPECT_EQ(StoneShownAt(shot, 5), 3);
+  EXPECT_EQ(StoneShownAt(shot, 1), 1);
+  for (int cell : {2, 3, 4, 6, 7, 8, 9}) EXPECT_EQ(StoneShownAt(shot, cell), -1) << "cell " << cell;
+  // The grid runs along the cell borders.
+  const QColor grid = shot.pixelColor(100, 50);
+  EXPECT_GT(grid.red(), grid.green() + 40);
+}
+
+TEST_F(WindowTest, RefusesAnOccupiedCellInTheCurrentLanguage) {
+  for (std::uint8_t language : {0, 30}) {
+    WriteIni("[Config]\r\nSprache=" + QByteArray::number(language) + "\r\n");
+    Dialogs.Boxes.clear();
+    Start({1, 1});
+    ClickCell(5);  // the computer answers on 1
+    const int moves = Game().MoveCount;
+    for (int cell : {5, 1}) {
+      ClickCell(cell);
+      ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+      EXPECT_EQ(Dialogs.Boxes[0].Kind, "error");
+      EXPECT_EQ(Dialogs.Boxes[0].Text, language == 0 ? "Nicht bescheissen!\n\rDieses Feld ist schon belegt!"
+                                                      : "Don't cheat\n\rThis field is already occupied");
+      Dialogs.Boxes.clear();
+    }
+    EXPECT_EQ(Game().MoveCount, moves);
+    EXPECT_EQ(Stones(), 2);
+    EXPECT_TRUE(Game().Running);
+  }
+}
+
+TEST_F(WindowTest, OtherButtonsPlaceNothing) {
+  Start();
+  ClickAt(150, 150, Qt::MiddleButton);
+  EXPECT_EQ(Stones(), 0);
+  EXPECT_TRUE(Dialogs.Boxes.empty());
+}
+
+TEST_F(WindowTest, ResultMessageShowsTheFinalPositionThenAFreshBoard) {
+  Start({1, 1, 1, 1});  // plain mode below: the computer always takes the first free cell
+  Window->Settings.StrongMode = false;
+  int stonesWhileOpen = -1;
+  Dialogs.WhileOpen = [&] {
+    // A repaint while the box is open still shows the final position.
+    stonesWhileOpen = 0;
+    const QImage shot = Shot(*Window);
+    for (int c = 1; c <= 9; ++c) stonesWhileOpen += StoneShownAt(shot, c) >= 0;
+  };
+  ClickCell(4);  // computer 1
+  ClickCell(5);  // computer 2
+  ClickCell(6);  // player completes the middle row
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(Dialogs.Boxes[0].Kind, "information");
+  EXPECT_EQ(Dialogs.Boxes[0].Caption, "Rudi Ratlos!");
+  EXPECT_EQ(Dialogs.Boxes[0].Text,
+            "Du hast Krakelino besiegt!\n\r\n\rDu hast 1 mal gewonnen,\n\rKrakelino 0 mal.\n\rUnentschieden: 0 Spiel(e)");
+  EXPECT_EQ(stonesWhileOpen, 5);
+  EXPECT_EQ(Sound.Played, std::vector<std::string>{"SND_SHIT"});
+  EXPECT_EQ(Stones(), 0) << "no answer to a stone that ended the game";
+  const QImage shot = Shot(*Window);
+  for (int c = 1; c <= 9; ++c) EXPECT_EQ(StoneShownAt(shot, c), -1);
+}
+
+TEST_F(WindowTest, ComputerOpensAtStartUpAndAfterEveryGameAndItsStoneStaysVisible) {
+  WriteIni("[Config]\r\nStart=1\r\nModus=0\r\n");
+  Start({1, 9, /*answer*/ 1, 1, /*answer*/ 1, 1, /*next opening*/ 3, 2});
+  EXPECT_TRUE(Game().Running);
+  EXPECT_EQ(Game().MoveCount, 1);
+  EXPECT_EQ(StoneShownAt(Shot(*Window), 9), 0);
+  ClickCell(5);  // computer answers on 1
+  ClickCell(2);  // computer answers on 3
+  ClickCell(8);  // the player completes column 2; the computer opens the next game on 2
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_FALSE(Game().Running);
+  EXPECT_EQ(Game().MoveCount, 1);
+  ASSERT_EQ(Game().Board[2].Owner, 3);
+  // Covered and uncovered: the opening stone still shows, and its cell refuses a press.
+  Window->hide();
+  Window->show();
+  EXPECT_EQ(StoneShownAt(Shot(*Window), 2), 2);
+  ClickCell(2);
+  EXPECT_EQ(Dialogs.Boxes.back().Kind, "error");
+}
+
+TEST_F(WindowTest, DoubleClickCountsAsTwoPresses) {
+  Start({1, 1});
+  Window->Settings.StrongMode = false;
+  // What a double click delivers: press, release, press, double click, release.
+  ClickAt(250, 250);
+  QTest::mousePress(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(250, 250), Window->mapToGlobal(QPointF(250, 250)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window.get(), &dbl);
+  QTest::mouseRelease(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
+  EXPECT_EQ(Game().Board[9].Owner, kPlayerStone);
+  EXPECT_EQ(Stones(), 2);
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(Dialogs.Boxes[0].Kind, "error");
+}
