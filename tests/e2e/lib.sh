@@ -1,0 +1,87 @@
+# Shared steps of the end-to-end tests: a real X server, a window manager, the real program,
+# and xdotool driving it as a player would.
+set -euo pipefail
+
+GAME=${GAME:?path of the krakelino program}
+READER=${READER:?path of board_reader}
+WORK=$(mktemp -d)
+export XDG_CONFIG_HOME=$WORK/config
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+PIDS=()
+
+cleanup() {
+  local rc=$?
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ $rc -ne 0 ] && [ -d "$WORK" ]; then
+    echo "--- failed; kept $WORK for a look" >&2
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_x() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  openbox --sm-disable >"$WORK/wm.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+}
+
+# Waits for a window whose title matches $1 exactly; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no window titled '$1'"
+}
+
+# Waits until no visible window is titled $1.
+wait_gone() {
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "window '$1' stays open"
+}
+
+start_game() {
+  "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+  MAIN=$(wait_window Krakelino)
+  sleep 0.3
+}
+
+# The board as nine characters ('.' empty, 1-3 the computer, O the player).
+board() {
+  import -window "$MAIN" "$WORK/shot.png" 2>/dev/null
+  "$READER" "$WORK/shot.png"
+}
+
+# A press and release of the left button on cell $1.
+click_cell() {
+  local c=$(($1 - 1))
+  xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1
+  sleep 0.25
+}
+
+count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
+
+# Waits for the game to end by itself within a few seconds.
+wait_exit() {
+  for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
+  fail "the game did not end"
+}

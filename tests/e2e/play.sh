@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A player's first game: a ring where clicked, the computer's answer, a refused press on an
+# occupied cell, a whole game to its result message, and a fresh board after it.
+source "$(dirname "$0")/lib.sh"
+start_x
+start_game
+
+b=$(board)
+[ "$b" = "........." ] || fail "fresh board expected, saw $b"
+
+click_cell 5
+b=$(board)
+[ "${b:4:1}" = O ] || fail "ring expected in the centre, saw $b"
+[ "$(count "$b" 123)" = 1 ] || fail "one computer stone expected, saw $b"
+
+# Press on the computer's stone: refused, nothing changes.
+for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
+click_cell "$taken"
+box=$(wait_window Fehler)
+xdotool key --window "$box" Return
+wait_gone Fehler
+[ "$(board)" = "$b" ] || fail "a refused press changed the board"
+
+# Play on the first free cell until the game ends in one of the three result messages.
+result=""
+for _ in 1 2 3 4; do
+  b=$(board)
+  free=$(expr index "$b" .)
+  [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
+  click_cell "$free"
+  for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+    if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then result=$title; break; fi
+  done
+  [ -n "$result" ] && break
+done
+[ -n "$result" ] || fail "no result message after the board filled up"
+box=$(wait_window "$result")
+xdotool key --window "$box" Return
+wait_gone "$result"
+b=$(board)
+[ "$b" = "........." ] || fail "a fresh board expected after '$result', saw $b"
+
+xdotool key --window "$MAIN" alt+F4
+wait_exit
+echo "e2e play: passed (ended with '$result')"
