@@ -1,0 +1,23 @@
+#pragma once
+// The seven settings in the bytes of KRK.Ini, without touching any disk.
+#include <string>
+#include <string_view>
+
+#include "engine/Settings.h"
+
+// What the player is told when a save is refused. The window shows it as it stands.
+inline constexpr std::string_view kSaveRefusedMessage = "nach KRK.Ini kann nicht geschrieben werden.";
+
+// The settings stored in the file's bytes; whatever is missing or unreadable takes its default
+// (the player starts, strong mode, German, "Rudi Ratlos", no wins, no draws).
+TSettings ReadSettings(std::string_view fileBytes);
+
+// The file's bytes with the seven settings set and every other byte kept. `oldBytes` is the
+// file as it is now (empty for a file that does not exist yet). The name goes into its line
+// up to its first CR, LF or NUL; a character Windows-1252 cannot hold is written as '?', so a
+// caller that must not change the name asks CanStoreName first.
+std::string WriteSettings(std::string_view oldBytes, const TSettings& settings);
+
+// Whether the part of `name` that goes into the file (all before its first CR, LF or NUL) is
+// valid UTF-8 of characters Windows-1252 holds, so it is written without a '?'.
+bool CanStoreName(std::string_view name);

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "settings/SettingsIni.h"
+#include "text/Cp1252.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TSettings Defaults() {
+  TSettings s;
+  s.PlayerName = "Rudi Ratlos";
+  return s;
+}
+
+TEST(SettingsIni, NoFileGivesTheDefaultsAndTheFirstSaveTheseBytes) {
+  const TSettings loaded = ReadSettings("");
+  EXPECT_EQ(loaded, Defaults());
+  EXPECT_EQ(WriteSettings("", loaded),
+            "[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n"
+            "\r\n"
+            "[Stand]\r\nSpieler_Name=Rudi Ratlos\r\nSiege_KRK=0\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n");
+}
+
+struct TLoadCase {
+  std::string File;
+  std::function<void(TSettings&)> Expect;  // applied to the defaults
+};
+
+const TLoadCase kLoadCases[] = {
+    {"[Config]\nStart=5", [](TSettings& s) { s.ComputerStarts = true; }},
+    {"[Config]\nStart=abc", [](TSettings&) {}},
+    {"[Config]\nStart=-1", [](TSettings& s) { s.ComputerStarts = true; }},
+    {"[Config]\nModus=abc", [](TSettings&) {}},
+    {"[Config]\nModus=", [](TSettings&) {}},
+    {"[Config]\nModus=0x0", [](TSettings& s) { s.StrongMode = false; }},
+    {"[Config]\nModus=0", [](TSettings& s) { s.StrongMode = false; }},
+    {"[Config]\nSprache=30", [](TSettings& s) { s.Language = 30; }},
+    {"[Config]\nSprache=0x1E", [](TSettings& s) { s.Language = 30; }},
+    {"[Config]\nSprache=$1e", [](TSettings& s) { s.Language = 30; }},
+    {"[Config]\nSprache=286", [](TSettings& s) { s.Language = 30; }},
+    {"[Config]\nSprache=256", [](TSettings&) {}},
+    {"[Config]\nSprache=1", [](TSettings& s) { s.Language = 1; }},
+    {"[Config]\nSprache=-1", [](TSettings& s) { s.Language = 255; }},
+    {"[Config]\nSprache=English", [](TSettings&) {}},
+    {"[Stand]\nSiege_KRK=-7", [](TSettings& s) { s.ComputerWins = -7; }},
+    {"[Stand]\nSiege_KRK=0xFFFFFFFF", [](TSettings& s) { s.ComputerWins = -1; }},
+    {"[Stand]\nSiege_KRK=2147483648", [](TSettings&) {}},
+    {"[Stand]\nSiege_Spieler=12\nUnentschieden=$10", [](TSettings& s) { s.PlayerWins = 12, s.Draws = 16; }},
+    {"[Stand]\nSpieler_Name=", [](TSettings& s) { s.PlayerName.clear(); }},
+    {"[Stand]\nSpieler_Name=J\xF6rg \x80", [](TSettings& s) { s.PlayerName = "J\xC3\xB6rg \xE2\x82\xAC"; }},
+    {"[Config]\nSprache=30\n[Stand]\nSiege_KRK=1", [](TSettings& s) { s.Language = 30, s.ComputerWins = 1; }},
+    {"[Stand]\nSpieler_Name\n[Config]\nSpieler_Name=Ina", [](TSettings&) {}},
+};
+
+TEST(SettingsIni, LoadsEachValueByItsRule) {
+  for (const TLoadCase& c : kLoadCases) {
+    TSettings expected = Defaults();
+    c.Expect(expected);
+    EXPECT_EQ(ReadSettings(c.File), expected) << c.File;
+  }
+}
+
+TEST(SettingsIni, SaveWritesBackWhatWasLoadedInItsOwnForm) {
+  const std::string file = "[Config]\nStart=5\nModus=abc\nSprache=286\n[Stand]\nSpieler_Name=\nSiege_KRK=0xFFFFFFFF\n";
+  EXPECT_EQ(WriteSettings(file, ReadSettings(file)),
+            "[Config]\nStart=1\nModus=1\nSprache=30\n[Stand]\nSpieler_Name=\nSiege_KRK=-1\n"
+            "Siege_Spieler=0\nUnentschieden=0\n");
+}
+
+TEST(SettingsIni, SaveKeepsEveryLineItDoesNotOwn) {
+  const std::string before =
+      "\xEF\xBB\xBF; hand-made\r\n"
+      "[Fenster]\r\nLinks=10\r\n\r\n"
+      "[config]\r\n  start = 0 \r\nModus=1\r\nSpieler_Name=not this one\r\n\r\n\r\n"
+      "; tallies\r\n"
+      "[Stand]\nSiege_KRK = 3\nSiege_KRK=99\n\xFF\x81 odd =\t\x01\n"
+      "[Config]\rSprache=30\r"
+      "[Ende]";
+  TSettings s;
+  s.ComputerStarts = true;
+  s.StrongMode = false;
+  s.Language = 30;
+  s.PlayerName = "Ina";
+  s.ComputerWins = 4;
+  s.PlayerWins = -2;
+  s.Draws = 2147483647;
+  const std::string after = WriteSettings(before, s);
+  EXPECT_EQ(after,
+            "\xEF\xBB\xBF; hand-made\r\n"
+            "[Fenster]\r\nLinks=10\r\n\r\n"
+            "[config]\r\n  start = 1 \r\nModus=0\r\nSpieler_Name=not this one\r\nSprache=30\r\n\r\n\r\n"
+            "; tallies\r\n"
+            "[Stand]\nSiege_KRK = 4\nSiege_KRK=99\n\xFF\x81 odd =\t\x01\nSpieler_Name=Ina\nSiege_Spieler=-2\nUnentschieden=2147483647\n"
+            "[Config]\rSprache=30\r"
+            "[Ende]");
+  EXPECT_EQ(ReadSettings(after), s);
+  EXPECT_EQ(WriteSettings(after, s), after);
+}
+
+struct TNameCase {
+  const char* What;
+  std::string Stored;  // the value as it stands in the file
+  std::string Read;    // the name it reads as (same bytes, code page Windows-1252)
+};
+
+const TNameCase kNameCases[] = {
+    {"1023 characters come back whole", std::string(1023, 'n'), std::string(1023, 'n')},
+    {"a longer value comes back as its first 1023", std::string(1023, 'n') + "xyz", std::string(1023, 'n')},
+    {"blanks left at the end of the cut go", std::string(1021, 'n') + "  xyz", std::string(1021, 'n')},
+    {"1023 characters beyond ASCII", std::string(1023, '\xE4'), std::string(1023, '\xE4')},
+};
+
+TEST(SettingsIni, NamesAreCutAt1023CharactersAndThenStayAsTheyAre) {
+  for (const TNameCase& c : kNameCases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = "[Stand]\r\nSpieler_Name=" + c.Stored + "\r\n";
+    const TSettings loaded = ReadSettings(file);
+    EXPECT_EQ(Utf8ToCp1252(loaded.PlayerName), c.Read);
+    const std::string saved = WriteSettings(file, loaded);
+    EXPECT_NE(saved.find("\r\nSpieler_Name=" + c.Read + "\r\n"), std::string::npos);
+    EXPECT_EQ(ReadSettings(saved), loaded);
+  }
+}
+
+// Every byte that can stand inside a line: all but NUL, LF and CR. (Blanks would be trimmed at
+// either end, so the name starts and ends with other bytes.)
+std::string EveryLineByte() {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\n' && b != '\r') bytes += static_cast<char>(b);
+  return bytes;
+}
+
+TEST(SettingsIni, EveryByteOfALineSurvivesInAName) {
+  const std::string bytes = EveryLineByte();
+  const std::string file = "[Stand]\r\nSpieler_Name=" + bytes + "\r\n";
+  const TSettings loaded = ReadSettings(file);
+  EXPECT_EQ(loaded.PlayerName, Cp1252ToUtf8(bytes));
+  EXPECT_TRUE(CanStoreName(loaded.PlayerName));
+  EXPECT_NE(WriteSettings("", loaded).find("\r\nSpieler_Name=" + bytes + "\r\n"), std::string::npos);
+  EXPECT_EQ(WriteSettings(file, loaded).substr(0, file.size()), file);
+}
+
+TEST(SettingsIni, ANameGoesInUpToItsFirstLineBreakOrNul) {
+  const std::string before = "[Stand]\nSpieler_Name=Ina\nSiege_KRK=1\n";
+  for (const std::string& name : {"Anna\rBerta"s, "Anna\nBerta"s, "Anna\r\nBerta"s, "Anna\0Berta"s, "Anna\n[Config]\nStart=1"s}) {
+    TSettings s = ReadSettings(before);
+    s.PlayerName = name;
+    const std::string after = WriteSettings(before, s);
+    EXPECT_EQ(after, "[Stand]\nSpieler_Name=Anna\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n"
+                     "\n[Config]\nStart=0\nModus=1\nSprache=0\n")
+        << name;
+    EXPECT_EQ(ReadSettings(after).PlayerName, "Anna");
+  }
+}
+
+TEST(SettingsIni, ANameMustHoldOnlyCharactersTheFileCanHold) {
+  EXPECT_TRUE(CanStoreName("J\xC3\xB6rg \xE2\x82\xAC \xC5\xB8"));  // Jörg € Ÿ
+  EXPECT_TRUE(CanStoreName("\xC2\x81"));                          // U+0081, byte 0x81
+  EXPECT_TRUE(CanStoreName("Ina\n\xCE\xA9"));                     // what follows the break is not written
+  EXPECT_FALSE(CanStoreName("\xCE\xA9mega"));                     // Ω
+  EXPECT_FALSE(CanStoreName("\xC2\x80"));                         // U+0080 is not the byte 0x80 (€)
+  EXPECT_FALSE(CanStoreName("J\xF6rg"));                          // not UTF-8
+
+  TSettings s = Defaults();
+  s.PlayerName = "\xCE\xA9mega";
+  EXPECT_NE(WriteSettings("", s).find("\r\nSpieler_Name=?mega\r\n"), std::string::npos);
+}
+
+}  // namespace
