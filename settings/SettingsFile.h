@@ -1,0 +1,31 @@
+#pragma once
+// KRK.Ini on disk: where it lies, loading it and saving over it.
+#include <QString>
+#include <functional>
+
+#include "engine/Settings.h"
+
+// $XDG_CONFIG_HOME/krakelino/KRK.Ini (QStandardPaths' generic configuration folder), the same
+// for every run.
+QString SettingsFilePath();
+
+// Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value
+// that is no number, a file that cannot be opened) takes its default. Reports nothing, writes
+// nothing, never throws.
+void LoadSettings(TSettings& settings);
+void LoadSettings(TSettings& settings, const QString& path);
+
+// Writes all seven fields in one atomic replace of the file, which is read from disk right
+// before, so that every line another program wrote meanwhile stays. The folder is made when
+// missing. Returns false, leaving the file on disk as it was, when the save is refused: the
+// folder cannot be made, the existing file cannot be read, the new one cannot be written or
+// put in place, or the name holds a character the file cannot hold. Never throws.
+bool SaveSettings(const TSettings& settings);
+bool SaveSettings(const TSettings& settings, const QString& path);
+
+// The same, calling `beforeReplace` once the new file is written in full and before it takes
+// the old one's place: tests use it to change the disk at the worst moment.
+bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace);
+
+// kSaveRefusedMessage as a QString, for the message box.
+QString SaveRefusedMessage();

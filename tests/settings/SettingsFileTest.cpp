@@ -1,0 +1,277 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KillLoop.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsIni.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<cannot be read>";
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// Every entry below `root` with what it holds: the whole disk state a save may touch.
+std::map<QString, std::string> Snapshot(const QString& root) {
+  std::map<QString, std::string> entries;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    entries[path] = info.isDir() ? "<folder>" : info.isFile() ? ReadBytes(path) : "<other>";
+  }
+  return entries;
+}
+
+TSettings Sample() {
+  TSettings s;
+  s.ComputerStarts = true;
+  s.StrongMode = false;
+  s.Language = 30;
+  s.PlayerName = "J\xC3\xB6rg";
+  s.ComputerWins = 3;
+  s.PlayerWins = -4;
+  s.Draws = 5;
+  return s;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+  QString Root() const { return Dir.path(); }
+  QString IniPath() const { return Dir.filePath("krakelino/KRK.Ini"); }
+
+  QTemporaryDir Dir;
+};
+
+TEST_F(SettingsFile, LivesInTheConfigFolderAndIsMadeOnTheFirstSave) {
+  const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+  const bool hadHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root()));
+
+  EXPECT_EQ(SettingsFilePath(), Root() + "/krakelino/KRK.Ini");
+  TSettings s = Sample();
+  LoadSettings(s);
+  EXPECT_EQ(s, ReadSettings(""));
+  EXPECT_FALSE(QFileInfo::exists(Root() + "/krakelino"));
+
+  s = Sample();
+  ASSERT_TRUE(SaveSettings(s));
+  EXPECT_EQ(ReadBytes(Root() + "/krakelino/KRK.Ini"), WriteSettings("", s));
+  TSettings again;
+  LoadSettings(again);
+  EXPECT_EQ(again, s);
+
+  if (hadHome) qputenv("XDG_CONFIG_HOME", oldHome);
+  else qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFile, SaveReadsTheFileAsItIsRightBeforeWriting) {
+  const std::string first = "; mine\n[Config]\nStart=0\n";
+  WriteBytes(IniPath(), first);
+  TSettings s;
+  LoadSettings(s, IniPath());
+
+  const std::string meanwhile = first + "[Other]\nkept=yes\n";
+  WriteBytes(IniPath(), meanwhile);
+  s.PlayerWins = 9;
+  ASSERT_TRUE(SaveSettings(s, IniPath()));
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(meanwhile, s));
+  EXPECT_EQ(Snapshot(Root()).size(), 2u) << "a temporary file was left behind";
+}
+
+// Two runs load the same file and change different things; whichever saves last decides all
+// seven values, and what a third program added in between stays.
+TEST_F(SettingsFile, TheRunThatSavesLastDecidesAllSeven) {
+  for (const bool firstSavesLast : {false, true}) {
+    WriteBytes(IniPath(), WriteSettings("", Sample()));
+    TSettings a, b;
+    LoadSettings(a, IniPath());
+    LoadSettings(b, IniPath());
+    a.ComputerWins += 1, a.PlayerName = "Anna";
+    b.Draws += 1, b.Language = 0;
+
+    TSettings& early = firstSavesLast ? b : a;
+    TSettings& late = firstSavesLast ? a : b;
+    ASSERT_TRUE(SaveSettings(early, IniPath()));
+    const std::string added = ReadBytes(IniPath()) + "[Other]\r\nx=1\r\n";
+    WriteBytes(IniPath(), added);
+    ASSERT_TRUE(SaveSettings(late, IniPath()));
+
+    TSettings stored;
+    LoadSettings(stored, IniPath());
+    EXPECT_EQ(stored, late) << "first saves last: " << firstSavesLast;
+    EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(added, late));
+  }
+}
+
+TEST_F(SettingsFile, LoadGivesTheDefaultsForWhatIsNoFile) {
+  const QString folder = Dir.filePath("krakelino/KRK.Ini");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TSettings s = Sample();
+  LoadSettings(s, folder);
+  EXPECT_EQ(s, ReadSettings(""));
+
+  const QString pipe = Dir.filePath("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  s = Sample();
+  LoadSettings(s, pipe);  // must not wait for a writer
+  EXPECT_EQ(s, ReadSettings(""));
+}
+
+struct TFault {
+  const char* What;
+  std::function<QString(const QString& root)> Prepare;  // returns the path to save to
+  std::function<void(const QString& root)> BeforeReplace;
+  TSettings Settings = Sample();
+};
+
+TSettings SampleNamed(const char* name) {
+  TSettings s = Sample();
+  s.PlayerName = name;
+  return s;
+}
+
+const std::string kOld = "[Config]\r\nStart=0\r\n; keep me\r\n";
+
+const TFault kFaults[] = {
+    {"the folder path runs through a regular file",
+     [](const QString& root) {
+       WriteBytes(root + "/krakelino", "a file, not a folder");
+       return root + "/krakelino/KRK.Ini";
+     },
+     {}},
+    {"the file is a folder with something in it",
+     [](const QString& root) {
+       WriteBytes(root + "/krakelino/KRK.Ini/inside", "x");
+       return root + "/krakelino/KRK.Ini";
+     },
+     {}},
+    {"the file is a pipe",
+     [](const QString& root) {
+       QDir().mkpath(root + "/krakelino");
+       ::mkfifo(QFile::encodeName(root + "/krakelino/KRK.Ini").constData(), 0600);
+       return root + "/krakelino/KRK.Ini";
+     },
+     {}},
+    {"the rename fails: a folder took the file's place",
+     [](const QString& root) {
+       WriteBytes(root + "/krakelino/KRK.Ini", kOld);
+       return root + "/krakelino/KRK.Ini";
+     },
+     [](const QString& root) {
+       QFile::remove(root + "/krakelino/KRK.Ini");
+       WriteBytes(root + "/krakelino/KRK.Ini/inside", "x");
+     }},
+    {"the name holds a character the file cannot hold",
+     [](const QString& root) {
+       WriteBytes(root + "/krakelino/KRK.Ini", kOld);
+       return root + "/krakelino/KRK.Ini";
+     },
+     {}, SampleNamed("\xCE\xA9mega")},
+};
+
+// A refused save says so and leaves the disk as it found it, without a temporary file.
+TEST_F(SettingsFile, ARefusedSaveChangesNothingOnDisk) {
+  for (const TFault& fault : kFaults) {
+    SCOPED_TRACE(fault.What);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = fault.Prepare(dir.path());
+    std::map<QString, std::string> before = Snapshot(dir.path());
+    const bool saved = SaveSettings(fault.Settings, path, [&] {
+      if (!fault.BeforeReplace) return;
+      fault.BeforeReplace(dir.path());
+      before = Snapshot(dir.path());
+      // less the save's own new file, which must be gone once the save has failed
+      std::erase_if(before, [&](const auto& entry) { return entry.first.startsWith(path + "."); });
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// A child saves over and over and is killed at random moments; every time the file must hold
+// one whole set of seven values, no older than the one before, with the other lines as they were.
+TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
+  constexpr int kKills = 200;
+  const std::string foreign = "; written by hand\r\n[Fenster]\r\nLinks=10\r\n";
+  const std::string initial = WriteSettings(foreign, KillLoopSettings(0));
+  WriteBytes(IniPath(), initial);
+  const std::string path = QFile::encodeName(IniPath()).toStdString();
+
+  std::mt19937 random(20240611u);
+  std::uniform_int_distribution<int> pause(0, 4000);  // microseconds after the first save
+  std::int32_t last = 0;
+  int damaged = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* args[] = {const_cast<char*>(KRK_KILL_HELPER), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, KRK_KILL_HELPER, &actions, nullptr, args, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char first = 0;
+    const bool started = ::read(out[0], &first, 1) == 1;
+    ::close(out[0]);
+    if (started) ::usleep(static_cast<useconds_t>(pause(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started) << "the helper ended before its first save, status " << status;
+
+    const std::string bytes = ReadBytes(IniPath());
+    const TSettings stored = ReadSettings(bytes);
+    const std::int32_t n = stored.ComputerWins;
+    if (n < last || bytes != WriteSettings(foreign, KillLoopSettings(n))) {
+      ++damaged;
+      ADD_FAILURE() << "kill " << kill << " left:\n" << bytes;
+    }
+    last = std::max(last, n);
+  }
+
+  int leftovers = 0;
+  for (const QString& name : QDir(Root() + "/krakelino").entryList(QDir::Files | QDir::Hidden))
+    if (name != "KRK.Ini") ++leftovers;
+  std::cout << "kill loop: " << kKills << " kills tried, " << damaged << " files damaged, " << last
+            << " saves done, " << leftovers << " temporary files left by interrupted saves\n";
+  EXPECT_EQ(damaged, 0);
+  EXPECT_GE(last, kKills);  // every child saved at least once before it was killed
+}
+
+}  // namespace
