@@ -1,5 +1,6 @@
 #include "ui/AboutBox.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -147,6 +148,13 @@ TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
   OKButton->setAutoDefault(true);
   connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
   setTabOrder(Panel1, OKButton);
+
+  // Alt+F4 hides the box also where no window manager turns it into a close.
+  auto* closeKey = new QAction(this);
+  closeKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  closeKey->setShortcutContext(Qt::WindowShortcut);
+  connect(closeKey, &QAction::triggered, this, &QDialog::close);
+  addAction(closeKey);
 }
 
 void TfrmAboutBox::ShowModeless() {
