@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The popup menu as a player uses it: right click, access keys, the name box, the language,
+# the mode, who starts, the About box, and the End command; then what KRK.Ini holds.
+source "$(dirname "$0")/lib.sh"
+start_x
+start_game
+
+# Opens the popup menu with a right click and chooses by the keys given.
+menu() {
+  xdotool mousemove --window "$MAIN" 150 150 click 3
+  sleep 0.3
+  xdotool key "$@"
+  sleep 0.3
+}
+
+menu u                                  # Ugu Ugu-Modus off
+menu n                                  # Deinen Name angeben...
+box=$(wait_window "Dein Name...")
+xdotool type --delay 20 "Anna"          # the preset name is selected, so typing replaces it
+xdotool key Return
+wait_gone "Dein Name..."
+menu g                                  # Englisch
+menu y                                  # Give your name...: the captions are English now
+box=$(wait_window "Your Name...")
+xdotool key Escape
+wait_gone "Your Name..."
+menu a                                  # About the program
+box=$(wait_window "About Krakelino...")
+xdotool key Return
+wait_gone "About Krakelino..."
+menu k                                  # Krakelino start: the computer opens at once
+b=$(board)
+[ "$(count "$b" 123)" = 1 ] || fail "the computer's opening stone expected, saw $b"
+menu e e Return                         # "&English" and "&End" share their key: the second is End
+wait_exit
+
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+[ -f "$ini" ] || fail "no settings file written"
+expected=$(printf '[Config]\r\nStart=1\r\nModus=0\r\nSprache=30\r\n[Stand]\r\nSpieler_Name=Anna\r\nSiege_KRK=0\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n')
+[ "$(cat "$ini")" = "$expected" ] || { cat -A "$ini" >&2; fail "settings file holds something else"; }
+echo "e2e menu: passed"
