@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -7,12 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <QTimer>
 
 #include "resources/Resources.h"
 #include "settings/SettingsFile.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
+#include "ui/BoardAccessible.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
     Services_.Sound = OwnSound_.get();
   }
   Game_ = std::make_unique<TGame>(Settings, *this, *Services_.Random);
+  InstallBoardAccessibility();
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
@@ -162,9 +166,15 @@ void TfrmMain::UpdateCaptions() {
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-void TfrmMain::DrawBackground() { update(); }
+void TfrmMain::DrawBackground() {
+  update();
+  NotifyCellChanged(this, 0);
+}
 
-void TfrmMain::DrawStone(int, int x, int y) { update(x, y, 75, 75); }
+void TfrmMain::DrawStone(int, int x, int y) {
+  update(x, y, 75, 75);
+  NotifyCellChanged(this, TGame::CellAt(x, y));
+}
 
 void TfrmMain::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
@@ -185,11 +195,22 @@ void TfrmMain::FormPaint(QPainter& canvas) {
     const TCell& c = Game_->Board[cell];
     if (c.Owner != 0) steine.Draw(canvas, c.Owner - 1, c.X, c.Y);
   }
+  if (FocusMarkShown_) {
+    // The keyboard's focus mark: a dark rounded frame just inside the cell's square.
+    const QRect square(100 * ((FocusCell_ - 1) % 3), 100 * ((FocusCell_ - 1) / 3), 100, 100);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(QColor(255, 255, 255, 200), 5));
+    canvas.drawRoundedRect(QRectF(square).adjusted(6.5, 6.5, -6.5, -6.5), 10, 10);
+    canvas.setPen(QPen(QColor(20, 40, 120), 3, Qt::DashLine, Qt::RoundCap));
+    canvas.drawRoundedRect(QRectF(square).adjusted(6.5, 6.5, -6.5, -6.5), 10, 10);
+  }
 }
 
 // ---- Input -----------------------------------------------------------------------------------
 
 void TfrmMain::mousePressEvent(QMouseEvent* event) {
+  HideFocusMark();
   const QPoint at = event->position().toPoint();
   FormMouseDown(event->button(), at.x(), at.y());
 }
@@ -206,14 +227,71 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     OpenMenu(mapToGlobal(QPoint(0, 0)));
     return;
   }
+  if (PlayKey(event)) return;
   QWidget::keyPressEvent(event);
+}
+
+// The number pad places in the cell at the same place on the pad (7 8 9 the top row), the
+// main row's digits in cell order; the arrows move the focus mark and Space or Enter places.
+bool TfrmMain::PlayKey(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::NoModifier) return false;
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+    const int digit = key - Qt::Key_0;
+    const int cell = (event->modifiers() & Qt::KeypadModifier) ? (3 - (digit - 1) / 3 - 1) * 3 + (digit - 1) % 3 + 1
+                                                                : digit;
+    ShowFocusMark(cell);
+    PressCell(static_cast<std::uint8_t>(cell));
+    return true;
+  }
+  int dx = 0, dy = 0;
+  switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // The first key shows where a stone would go; the next places it.
+      if (!FocusMarkShown_) ShowFocusMark(FocusCell_);
+      else PressCell(static_cast<std::uint8_t>(FocusCell_));
+      return true;
+    default: return false;
+  }
+  if (!FocusMarkShown_) {
+    ShowFocusMark(FocusCell_);
+    return true;
+  }
+  const int column = std::clamp((FocusCell_ - 1) % 3 + dx, 0, 2), row = std::clamp((FocusCell_ - 1) / 3 + dy, 0, 2);
+  ShowFocusMark(row * 3 + column + 1);
+  return true;
+}
+
+void TfrmMain::ShowFocusMark(int cell) {
+  const int before = FocusCell_;
+  FocusCell_ = cell;
+  FocusMarkShown_ = true;
+  update(QRect(100 * ((before - 1) % 3), 100 * ((before - 1) / 3), 100, 100));
+  update(QRect(100 * ((cell - 1) % 3), 100 * ((cell - 1) / 3), 100, 100));
+  if (QAccessible::isActive()) NotifyCellChanged(this, cell);
+}
+
+void TfrmMain::HideFocusMark() {
+  if (!FocusMarkShown_) return;
+  FocusMarkShown_ = false;
+  update(QRect(100 * ((FocusCell_ - 1) % 3), 100 * ((FocusCell_ - 1) / 3), 100, 100));
 }
 
 void TfrmMain::OpenMenu(const QPoint& global) { popup1->popup(global); }
 
 void TfrmMain::FormMouseDown(Qt::MouseButton button, int x, int y) {
   if (button != Qt::LeftButton) return;
-  const std::uint8_t cell = TGame::CellAt(x, y, &LastColumn, &LastRow);
+  PressCell(TGame::CellAt(x, y, &LastColumn, &LastRow));
+}
+
+void TfrmMain::PressCell(std::uint8_t cell) {
   if (Game_->PlayerMove(cell) == TPress::Occupied) {
     const std::uint8_t lang = Settings.Language;
     Services_.Dialogs->Error(this, LoadText(lang, 20) + std::string(kLineBreak) + LoadText(lang, 21));

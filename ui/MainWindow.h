@@ -74,6 +74,10 @@ class TfrmMain final : public QWidget, public IGameView {
   int LastColumn = 0;
   int LastRow = 0;
 
+  // Keyboard play: the cell under the focus mark, and whether the mark shows.
+  int FocusCell() const { return FocusCell_; }
+  bool FocusMarkShown() const { return FocusMarkShown_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -84,6 +88,11 @@ class TfrmMain final : public QWidget, public IGameView {
 
  private:
   void FormPaint(QPainter& canvas);
+  // A press on `cell` by mouse or key: the player's stone, or the refusal when occupied.
+  void PressCell(std::uint8_t cell);
+  bool PlayKey(QKeyEvent* event);
+  void ShowFocusMark(int cell);
+  void HideFocusMark();
   void SetMarks();
   void SaveForSessionEnd();
   QAction* MenuItem(const char* name, bool separator = false);
@@ -97,4 +106,6 @@ class TfrmMain final : public QWidget, public IGameView {
   bool Painted_ = false;
   int FailedSaves_ = 0;
   bool SavedForSessionEnd_ = false;
+  int FocusCell_ = 5;
+  bool FocusMarkShown_ = false;
 };
