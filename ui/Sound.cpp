@@ -102,3 +102,5 @@ void TSdlSound::Play(const char* name) {
   SDL_ClearQueuedAudio(Device_);
   SDL_QueueAudio(Device_, clip->Samples.data(), static_cast<Uint32>(clip->Samples.size()));
 }
+
+std::uint32_t TSdlSound::QueuedBytes() const { return Ready_ ? SDL_GetQueuedAudioSize(Device_) : 0; }

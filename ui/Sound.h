@@ -25,6 +25,8 @@ class TSdlSound final : public ISound {
   // Opens it now (tests); true when a device is open.
   bool OpenNow();
   void Play(const char* name) override;
+  // Bytes still waiting to be played (0 without a device).
+  std::uint32_t QueuedBytes() const;
 
  private:
   struct TClip;
