@@ -23,19 +23,15 @@ int StoneShownAt(const QImage& shot, int cell) {
   int shown = -1;
   for (int i = 0; i < 4; ++i) {
     const QImage& stone = stones[i];
-    int same = 0, opaque = 0;
-    for (int y = 0; y < 75; ++y)
-      for (int x = 0; x < 75; ++x) {
+    // The stone's pixels show as they are, and its yellow ground lets the board through.
+    bool matches = true;
+    for (int y = 0; y < 75 && matches; ++y)
+      for (int x = 0; x < 75 && matches; ++x) {
         const QRgb s = stone.pixel(x, y) & 0xFFFFFF;
         const QRgb got = shot.pixel(x0 + x, y0 + y) & 0xFFFFFF;
-        if (s == (kYellow & 0xFFFFFF)) {
-          if (got != (board.pixel(x0 + x, y0 + y) & 0xFFFFFF)) return -2;  // yellow must let the board through
-          continue;
-        }
-        ++opaque;
-        same += got == s;
+        matches = got == (s == (kYellow & 0xFFFFFF) ? board.pixel(x0 + x, y0 + y) & 0xFFFFFF : s);
       }
-    if (opaque > 0 && same == opaque) shown = i;
+    if (matches) shown = i;
   }
   return shown;
 }
