@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Start-up time and peak memory of the game against a minimal Qt window of the same build,
+# whole runs measured from outside by firstpaint on a private Xvfb.
+#
+#   bench/startup.sh [-n RUNS] [-b BUILD_DIR] [--no-wm] [--audio pulse|none] [--settle MS]
+#
+# Runs the two programs alternately RUNS times each (21 unless told); the first run of each is
+# a warm-up and is left out. Prints the medians and the ratios game / minimal.
+#
+# Audio: "pulse" (the default) starts a private PulseAudio server with a null sink, so the game
+# opens its sound device the way it does on a desktop, and no missing or hanging sound server
+# can stretch a run; "none" leaves no server to reach (SDL gives up and the game stays silent).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=21
+build=$root/build-bench
+wm=openbox
+audio=pulse
+settle=1000
+while [ $# -gt 0 ]; do
+  case $1 in
+    -n) runs=$2; shift 2 ;;
+    -b) build=$2; shift 2 ;;
+    --no-wm) wm=none; shift ;;
+    --audio) audio=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
+    *) echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [--no-wm] [--audio pulse|none] [--settle MS]" >&2; exit 2 ;;
+  esac
+done
+[ "$runs" -ge 2 ] || { echo "need at least 2 runs (the first is a warm-up)" >&2; exit 2; }
+
+harness=$build/bench/firstpaint
+game=$build/app/krakelino
+minimal=$build/bench/minimal_window
+for f in "$harness" "$game" "$minimal"; do
+  [ -x "$f" ] || { echo "missing $f (build first: bench/run)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY SDL_AUDIODRIVER PULSE_SERVER
+export PULSE_CLIENTCONFIG=$work/pulse-client.conf
+# No client ever spawns a sound server of its own in the middle of a run.
+echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+if [ "$wm" = openbox ]; then
+  command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup, or --no-wm)" >&2; exit 1; }
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+fi
+
+case $audio in
+  pulse)
+    HOME=$work pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --disable-shm=no \
+      --load="module-null-sink sink_name=bench" \
+      --load="module-native-protocol-unix auth-anonymous=1" >"$work/pulse.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+    pactl info >/dev/null 2>&1 || { echo "the private PulseAudio server did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    audio_note="private PulseAudio $(pulseaudio --version | awk '{print $2}') with a null sink"
+    ;;
+  none)
+    export PULSE_SERVER=unix:$work/no-such-server
+    audio_note="no sound server reachable (the game opens no device)"
+    ;;
+  *) echo "--audio pulse or none" >&2; exit 2 ;;
+esac
+
+measure() { # name program
+  local out
+  if ! out=$("$harness" --settle "$settle" "$2" 2>>"$work/harness.log"); then
+    echo "run of $1 failed:" >&2
+    cat "$work/harness.log" >&2
+    exit 1
+  fi
+  echo "$1 $out" >>"$work/results"
+}
+
+for i in $(seq "$runs"); do
+  # A fresh settings folder each time: every run starts as a first start.
+  rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"
+  if [ $((i % 2)) -eq 1 ]; then
+    measure game "$game"; measure minimal "$minimal"
+  else
+    measure minimal "$minimal"; measure game "$game"
+  fi
+done
+
+field() { # name key -> values of the measured runs, the warm-up left out
+  awk -v n="$1" -v k="$2" '$1 == n { seen++; if (seen == 1) next
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+gt=$(field game first_paint_ms | median)
+mt=$(field minimal first_paint_ms | median)
+gm=$(field game peak_kib | median)
+mm=$(field minimal peak_kib | median)
+gh=$(field game hwm_at_paint_kib | median)
+mh=$(field minimal hwm_at_paint_kib | median)
+gmap=$(field game map_ms | median)
+mmap=$(field minimal map_ms | median)
+
+echo "start-up, $((runs - 1)) runs of each after a warm-up; window manager: $wm; audio: $audio_note; settle ${settle} ms"
+awk -v gt="$gt" -v mt="$mt" -v gm="$gm" -v mm="$mm" -v gh="$gh" -v mh="$mh" -v gmap="$gmap" -v mmap="$mmap" 'BEGIN {
+  printf "first paint: game %.1f ms, minimal %.1f ms, ratio %.2f\n", gt, mt, gt / mt
+  printf "peak memory: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gm / 1024, mm / 1024, gm / mm
+  printf "peak memory at first paint: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gh / 1024, mh / 1024, gh / mh
+  printf "window mapped: game %.1f ms, minimal %.1f ms\n", gmap, mmap
+}'
+if [ -n "${KEEP_RESULTS:-}" ]; then cp "$work/results" "$KEEP_RESULTS"; fi
