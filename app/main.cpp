@@ -7,8 +7,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Krakelino"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("krakelino"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
   TfrmMain frmMain;
   TfrmAboutBox frmAboutBox(frmMain.Settings, &frmMain);

@@ -43,7 +43,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 TfrmMain::TfrmMain(TServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Services_(services) {
   if (!Services_.Dialogs) Services_.Dialogs = &QtDialogs();
