@@ -14,7 +14,7 @@ menu() {
 }
 
 menu u                                  # Ugu Ugu-Modus off
-menu n                                  # Deinen Name angeben...
+menu n n Return                         # "&Neues Spiel" and "Deinen &Name" share their key: the second
 box=$(wait_window "Dein Name...")
 xdotool type --delay 20 "Anna"          # the preset name is selected, so typing replaces it
 xdotool key Return

@@ -17,7 +17,7 @@ b=$(board)
 for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
 click_cell "$taken"
 box=$(wait_window Fehler)
-xdotool key --window "$box" Return
+xdotool key Return
 wait_gone Fehler
 [ "$(board)" = "$b" ] || fail "a refused press changed the board"
 
@@ -35,11 +35,11 @@ for _ in 1 2 3 4; do
 done
 [ -n "$result" ] || fail "no result message after the board filled up"
 box=$(wait_window "$result")
-xdotool key --window "$box" Return
+xdotool key Return
 wait_gone "$result"
 b=$(board)
 [ "$b" = "........." ] || fail "a fresh board expected after '$result', saw $b"
 
-xdotool key --window "$MAIN" alt+F4
+xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
 echo "e2e play: passed (ended with '$result')"

@@ -21,7 +21,7 @@ for _ in 1 2 3 4 5; do
   [ -n "$result" ] && break
 done
 [ -n "$result" ] || fail "no result message"
-xdotool key --window "$(wait_window "$result")" Return
+wait_window "$result" >/dev/null; xdotool key Return
 wait_gone "$result"
 
 wmctrl -c Krakelino                     # the close box, through the window manager
