@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,7 @@ class TQtDialogs final : public IDialogs {
       edit->setValidator(new TNameValidator(edit));
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
+    if (box.layout()) box.layout()->setSizeConstraint(QLayout::SetFixedSize);
     CentreOnScreen(&box);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.textValue().toStdString();
