@@ -317,6 +317,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
   canClose = true;
+  // The close that ends a session which has just saved: nothing new to save, nothing to show.
+  if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
   if (SaveSettings(Settings)) return;
   Services_.Dialogs->StopError(this, SaveRefusedMessage().toStdString());
   // The window stays open so the player can mend the cause; a second failure ends anyway.
@@ -324,9 +326,10 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
 }
 
 void TfrmMain::SaveForSessionEnd() {
-  // Logging off: save once, silently, and never hold up the session's end.
-  if (!SavedForSessionEnd_) SaveSettings(Settings);
+  if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
+  SaveSettings(Settings);
   SavedForSessionEnd_ = true;
+  SessionSaved_ = Settings;
 }
 
 // ---- Commands --------------------------------------------------------------------------------

@@ -68,6 +68,9 @@ class TfrmMain final : public QWidget, public IGameView {
   void EndeClick();
   void UpdateCaptions();
 
+  // Logging off or shutting down: saves once, silently, and never holds up the session's end.
+  void SaveForSessionEnd();
+
   // Opens the popup menu with its top-left corner at `global`.
   void OpenMenu(const QPoint& global);
 
@@ -94,7 +97,6 @@ class TfrmMain final : public QWidget, public IGameView {
   void ShowFocusMark(int cell);
   void HideFocusMark();
   void SetMarks();
-  void SaveForSessionEnd();
   QAction* MenuItem(const char* name, bool separator = false);
 
   TServices Services_;
@@ -106,6 +108,7 @@ class TfrmMain final : public QWidget, public IGameView {
   bool Painted_ = false;
   int FailedSaves_ = 0;
   bool SavedForSessionEnd_ = false;
+  TSettings SessionSaved_;
   int FocusCell_ = 5;
   bool FocusMarkShown_ = false;
 };

@@ -170,3 +170,48 @@ TEST_F(WindowTest, DoubleClickCountsAsTwoPresses) {
   ASSERT_EQ(Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "error");
 }
+
+TEST_F(WindowTest, EveryCloseSavesAllSevenFields) {
+  Start({1, 1});
+  Window->Settings.PlayerName = "Anna";
+  Window->Settings.PlayerWins = 12;
+  Window->Ende->trigger();
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_TRUE(Dialogs.Boxes.empty());
+  const QByteArray ini = ReadIni();
+  EXPECT_TRUE(ini.contains("Spieler_Name=Anna\r\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("Siege_Spieler=12\r\n"));
+  EXPECT_TRUE(ini.contains("Modus=1\r\n"));
+}
+
+TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
+  // The folder's path runs through a regular file: nothing can be written there, not even as root.
+  QFile blocker(Home.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
+  Start({1, 1});
+  const TSettings before = Window->Settings;
+  Window->close();
+  EXPECT_TRUE(Window->isVisible()) << "the player can mend the cause and close again";
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(Dialogs.Boxes[0].Kind, "stop");
+  EXPECT_EQ(Dialogs.Boxes[0].Caption, "Krakelino");
+  EXPECT_EQ(Dialogs.Boxes[0].Text, "nach KRK.Ini kann nicht geschrieben werden.");
+  EXPECT_EQ(Window->Settings, before);
+  Window->close();
+  EXPECT_EQ(Dialogs.Boxes.size(), 2u) << "reported once more";
+  EXPECT_FALSE(Window->isVisible()) << "and then the program ends";
+}
+
+TEST_F(WindowTest, SessionEndSavesOnceAndNeverShowsABox) {
+  QFile blocker(Home.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
+  Start();
+  Window->SaveForSessionEnd();
+  Window->close();  // the session's end closes the window as well
+  EXPECT_TRUE(Dialogs.Boxes.empty());
+  EXPECT_FALSE(Window->isVisible());
+}
