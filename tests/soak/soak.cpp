@@ -275,6 +275,7 @@ struct TStep {
   bool NameBox = false;   // the name box is asked
   bool Saves = false;     // the settings file is written
   bool MenuOpens = false; // the popup menu opens
+  bool Closes = false;    // the window closes
 };
 
 class TSoak {
@@ -349,6 +350,7 @@ class TSoak {
   // delivers the activation through the event queue.
   void Activate(QWidget* w) {
     if (QApplication::activeWindow() == w) return;
+    Phase_ = "activation";
     w->activateWindow();
     for (int i = 0; i < 50 && QApplication::activeWindow() != w; ++i) QCoreApplication::processEvents();
     if (QApplication::activeWindow() != w) Violation("the window " + w->objectName().toStdString() + " cannot be activated");
@@ -587,13 +589,19 @@ class TSoak {
     QTest::keyClick(About_.get(), key, mods);
     AboutShown_ = false;
     End({});
+    AfterAboutHidden();
   }
   void AboutOk() {
     Begin("about OK");
     QTest::mouseClick(About_->OKButton, Qt::LeftButton);
     AboutShown_ = false;
     End({});
+    AfterAboutHidden();
   }
+  // A window manager hands the activation back to the main window when the About box hides.
+  // The offscreen platform has none: the hidden box stays Qt's focus window, and asking to
+  // activate it again once it shows does nothing. So the soak does what the manager would.
+  void AfterAboutHidden() { Activate(Window_.get()); }
   void AboutEnter() { AboutKey(Qt::Key_Return, Qt::NoModifier); }
   void AboutEscape() { AboutKey(Qt::Key_Escape, Qt::NoModifier); }
   void AboutAltF4() { AboutKey(Qt::Key_F4, Qt::AltModifier); }
@@ -609,15 +617,13 @@ class TSoak {
   void Closing(const std::function<void()>& close) {
     Begin("close");
     close();
-    // The About box goes with the program; where it stands after the close does not matter.
-    AboutShown_ = About_->isVisible();
     TStep step;
     step.Saves = true;
+    step.Closes = true;
+    // The About box goes with the program; where it stands after the close does not matter.
+    AboutShown_ = About_->isVisible();
     End(step);
-    if (Window_->isVisible()) {
-      Violation("the window is still open after the close");
-      return;
-    }
+    if (Window_->isVisible()) return;
     CloseWindow();
     Model_ = Stored(Model_);
     OpenWindow();
@@ -951,6 +957,7 @@ class TSoak {
       Violation("NeuesSpiel1 reads \"" + w.NeuesSpiel1->text().toStdString() + "\"");
 
     // The rest of the window.
+    if (w.isVisible() == step.Closes) Violation(std::string("the window is ") + (step.Closes ? "still open" : "closed"));
     if (w.popup1->isVisible() != step.MenuOpens)
       Violation(std::string("the popup menu is ") + (step.MenuOpens ? "closed" : "open"));
     if (About_->isVisible() != AboutShown_)
