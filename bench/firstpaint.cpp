@@ -9,11 +9,13 @@
 // itself counts toward its memory too), ends it with SIGTERM and takes its peak resident size
 // from wait4(). Prints one line:
 //
-//   first_paint_ms=45.12 peak_kib=38123 hwm_at_paint_kib=36012 map_ms=40.10
+//   first_paint_ms=45.12 peak_kib=38123 hwm_at_paint_kib=36012 map_ms=40.10 cpu_at_paint_ms=30.02
 //
 // first_paint_ms and map_ms count from the fork; hwm_at_paint_kib is the peak resident size
-// when the first paint arrived.
+// when the first paint arrived, cpu_at_paint_ms the CPU time all its threads had used by then
+// (less swayed by a busy machine than the wall-clock figures).
 #include <X11/Xatom.h>
+#include <dirent.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -66,6 +68,22 @@ long WindowPid(Display* dpy, Window w, Atom netWmPid) {
     XFree(data);
   }
   return pid;
+}
+
+// CPU time all the program's threads have run so far, in ms.
+double CpuMs(pid_t pid) {
+  const std::string base = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* dir = opendir(base.c_str());
+  if (!dir) return -1;
+  double ns = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(base + entry->d_name + "/schedstat");
+    double run = 0;
+    if (stat >> run) ns += run;
+  }
+  closedir(dir);
+  return ns / 1e6;
 }
 
 [[noreturn]] void Usage() {
@@ -134,8 +152,15 @@ int main(int argc, char** argv) {
     // Mapped before we listened: its MapNotify is gone, so take it as mapped now.
     return XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state != IsUnmapped;
   };
+  int created = 0;
+  std::vector<long> mappedPids;  // of every mapped window that was not the one, for the report
   auto onMapped = [&](Window w) {
-    if (target != None || WindowPid(dpy, w, netWmPid) != child) return;
+    if (target != None) return;
+    const long owner = WindowPid(dpy, w, netWmPid);
+    if (owner != child) {
+      mappedPids.push_back(owner);
+      return;
+    }
     target = w;
     mapped = NowMs();
     if (watched[w].firstDamage >= 0) painted = watched[w].firstDamage;
@@ -151,6 +176,7 @@ int main(int argc, char** argv) {
       const double now = NowMs();
       if (ev.type == CreateNotify && ev.xcreatewindow.parent == root) {
         const Window w = ev.xcreatewindow.window;
+        ++created;
         if (watch(w)) onMapped(w);
       } else if (ev.type == MapNotify) {
         watch(ev.xmap.window);
@@ -176,9 +202,12 @@ int main(int argc, char** argv) {
   if (painted < 0) {
     if (exited)
       std::fprintf(stderr, "firstpaint: %s ended (status %d) before painting a window\n", argv[arg], status);
-    else
-      std::fprintf(stderr, "firstpaint: no painted window of %s within %d ms%s\n", argv[arg], timeoutMs,
-                   target != None ? " (it mapped one)" : "");
+    else {
+      std::fprintf(stderr, "firstpaint: no painted window of %s within %d ms%s; %d windows created", argv[arg],
+                   timeoutMs, target != None ? " (it mapped one)" : "", created);
+      for (long owner : mappedPids) std::fprintf(stderr, ", one mapped by pid %ld", owner);
+      std::fprintf(stderr, " (the program is pid %d)\n", static_cast<int>(child));
+    }
     if (!exited) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -186,6 +215,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long hwmAtPaint = ProcKib(child, "VmHWM");
+  const double cpuAtPaint = CpuMs(child);
   for (auto& [w, info] : watched) XDamageDestroy(dpy, info.damage);
   XSync(dpy, True);
 
@@ -203,8 +233,8 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "firstpaint: %s ended by itself while settling\n", argv[arg]);
   }
-  std::printf("first_paint_ms=%.2f peak_kib=%ld hwm_at_paint_kib=%ld map_ms=%.2f\n", painted - start,
-              usage.ru_maxrss, hwmAtPaint, mapped - start);
+  std::printf("first_paint_ms=%.2f peak_kib=%ld hwm_at_paint_kib=%ld map_ms=%.2f cpu_at_paint_ms=%.2f\n",
+              painted - start, usage.ru_maxrss, hwmAtPaint, mapped - start, cpuAtPaint);
   XCloseDisplay(dpy);
   return 0;
 }

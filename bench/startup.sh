@@ -2,10 +2,12 @@
 # Start-up time and peak memory of the game against a minimal Qt window of the same build,
 # whole runs measured from outside by firstpaint on a private Xvfb.
 #
-#   bench/startup.sh [-n RUNS] [-b BUILD_DIR] [--no-wm] [--audio pulse|none] [--settle MS]
+#   bench/startup.sh [-n RUNS] [-b BUILD_DIR] [-g GAME] [--no-wm] [--audio pulse|none] [--settle MS]
 #
 # Runs the two programs alternately RUNS times each (21 unless told); the first run of each is
-# a warm-up and is left out. Prints the medians and the ratios game / minimal.
+# a warm-up and is left out. Prints the medians and the ratios game / minimal. -g measures
+# another build of the game against the same minimal window. The CPU time to the first paint
+# is printed too: on a busy machine it wavers less than the wall-clock time.
 #
 # Audio: "pulse" (the default) starts a private PulseAudio server with a null sink, so the game
 # opens its sound device the way it does on a desktop, and no missing or hanging sound server
@@ -15,6 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=21
 build=$root/build-bench
+game=
 wm=openbox
 audio=pulse
 settle=1000
@@ -22,16 +25,17 @@ while [ $# -gt 0 ]; do
   case $1 in
     -n) runs=$2; shift 2 ;;
     -b) build=$2; shift 2 ;;
+    -g) game=$2; shift 2 ;;
     --no-wm) wm=none; shift ;;
     --audio) audio=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
-    *) echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [--no-wm] [--audio pulse|none] [--settle MS]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-g GAME] [--no-wm] [--audio pulse|none] [--settle MS]" >&2; exit 2 ;;
   esac
 done
 [ "$runs" -ge 2 ] || { echo "need at least 2 runs (the first is a warm-up)" >&2; exit 2; }
 
 harness=$build/bench/firstpaint
-game=$build/app/krakelino
+game=${game:-$build/app/krakelino}
 minimal=$build/bench/minimal_window
 for f in "$harness" "$game" "$minimal"; do
   [ -x "$f" ] || { echo "missing $f (build first: bench/run)" >&2; exit 1; }
@@ -87,10 +91,15 @@ esac
 
 measure() { # name program
   local out
-  if ! out=$("$harness" --settle "$settle" "$2" 2>>"$work/harness.log"); then
-    echo "run of $1 failed:" >&2
-    cat "$work/harness.log" >&2
-    exit 1
+  : >"$work/harness.log"
+  if ! out=$("$harness" --settle "$settle" "$2" 2>"$work/harness.log"); then
+    # One more try, so that a single stray run does not throw away the others; reported.
+    echo "a run of $1 failed, trying once more: $(grep firstpaint: "$work/harness.log")" >&2
+    if ! out=$("$harness" --settle "$settle" "$2" 2>"$work/harness.log"); then
+      echo "run of $1 failed again:" >&2
+      cat "$work/harness.log" >&2
+      exit 1
+    fi
   fi
   echo "$1 $out" >>"$work/results"
 }
@@ -119,10 +128,14 @@ gh=$(field game hwm_at_paint_kib | median)
 mh=$(field minimal hwm_at_paint_kib | median)
 gmap=$(field game map_ms | median)
 mmap=$(field minimal map_ms | median)
+gc=$(field game cpu_at_paint_ms | median)
+mc=$(field minimal cpu_at_paint_ms | median)
 
 echo "start-up, $((runs - 1)) runs of each after a warm-up; window manager: $wm; audio: $audio_note; settle ${settle} ms"
-awk -v gt="$gt" -v mt="$mt" -v gm="$gm" -v mm="$mm" -v gh="$gh" -v mh="$mh" -v gmap="$gmap" -v mmap="$mmap" 'BEGIN {
+awk -v gt="$gt" -v mt="$mt" -v gm="$gm" -v mm="$mm" -v gh="$gh" -v mh="$mh" -v gmap="$gmap" -v mmap="$mmap" \
+  -v gc="$gc" -v mc="$mc" 'BEGIN {
   printf "first paint: game %.1f ms, minimal %.1f ms, ratio %.2f\n", gt, mt, gt / mt
+  printf "CPU time to first paint: game %.1f ms, minimal %.1f ms, ratio %.2f\n", gc, mc, gc / mc
   printf "peak memory: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gm / 1024, mm / 1024, gm / mm
   printf "peak memory at first paint: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gh / 1024, mh / 1024, gh / mh
   printf "window mapped: game %.1f ms, minimal %.1f ms\n", gmap, mmap
