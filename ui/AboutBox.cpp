@@ -192,6 +192,8 @@ void TfrmAboutBox::hideEvent(QHideEvent* event) {
     LastPosition_ = pos();
   }
   QDialog::hideEvent(event);
+  // Back to the game, also where no window manager hands the focus on.
+  if (!event->spontaneous() && parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
 }
 
 void TfrmAboutBox::FormShow() {
