@@ -1,4 +1,5 @@
 #include "ui/AboutBox.h"
+#include "ui/QtText.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -40,8 +41,6 @@ class TBevelPanel final : public QWidget {
 };
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The designed faces, with the desktop's metric twins first so labels keep their sizes.
 QFont DesignFont(const char* face, bool bold) {

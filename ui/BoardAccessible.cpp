@@ -1,4 +1,5 @@
 #include "ui/BoardAccessible.h"
+#include "ui/QtText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,8 +9,6 @@
 #include "ui/MainWindow.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 class TBoardAccessible;
 

@@ -1,4 +1,5 @@
 #include "ui/Dialogs.h"
+#include "ui/QtText.h"
 
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -13,8 +14,6 @@
 #include "text/Cp1252.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void CentreOnScreen(QWidget* box) {
   box->adjustSize();

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/QtText.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -18,8 +19,6 @@
 #include "ui/BoardAccessible.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Shortcut names as the menu shows them: the toolkit's German key names in both languages.
 struct TShortcut {

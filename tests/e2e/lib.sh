@@ -85,3 +85,23 @@ wait_exit() {
   for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
   fail "the game did not end"
 }
+
+# Plays on the first free cell until one of the result messages titled $@ shows; closes it
+# and sets RESULT to its title.
+play_to_result() {
+  RESULT=""
+  local b free title
+  for _ in 1 2 3 4 5; do
+    b=$(board)
+    free=$(expr index "$b" .)
+    [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
+    click_cell "$free"
+    for title in "$@"; do
+      if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; break 2; fi
+    done
+  done
+  [ -n "$RESULT" ] || fail "no result message"
+  wait_window "$RESULT" >/dev/null
+  xdotool key Return
+  wait_gone "$RESULT"
+}

@@ -22,21 +22,8 @@ wait_gone Fehler
 [ "$(board)" = "$b" ] || fail "a refused press changed the board"
 
 # Play on the first free cell until the game ends in one of the three result messages.
-result=""
-for _ in 1 2 3 4; do
-  b=$(board)
-  free=$(expr index "$b" .)
-  [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
-  click_cell "$free"
-  for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-    if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then result=$title; break; fi
-  done
-  [ -n "$result" ] && break
-done
-[ -n "$result" ] || fail "no result message after the board filled up"
-box=$(wait_window "$result")
-xdotool key Return
-wait_gone "$result"
+play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
+result=$RESULT
 b=$(board)
 [ "$b" = "........." ] || fail "a fresh board expected after '$result', saw $b"
 

@@ -9,20 +9,8 @@ printf '; written by hand\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=30\r\nFar
 start_x
 start_game
 # The name from the file is the caption of a player's win; play until any result.
-result=""
-for _ in 1 2 3 4 5; do
-  b=$(board)
-  free=$(expr index "$b" .)
-  [ "$free" -gt 0 ] || break
-  click_cell "$free"
-  for title in "Jürgen!" "Krakelino!" "Yeah, well..."; do
-    if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then result=$title; break; fi
-  done
-  [ -n "$result" ] && break
-done
-[ -n "$result" ] || fail "no result message"
-wait_window "$result" >/dev/null; xdotool key Return
-wait_gone "$result"
+play_to_result "Jürgen!" "Krakelino!" "Yeah, well..."
+result=$RESULT
 
 wmctrl -c Krakelino                     # the close box, through the window manager
 wait_exit
