@@ -84,7 +84,7 @@ case $audio in
     ;;
   none)
     export PULSE_SERVER=unix:$work/no-such-server
-    audio_note="no sound server reachable (the game opens no device)"
+    audio_note="no sound server reachable (PULSE_SERVER points nowhere; SDL tries its other drivers)"
     ;;
   *) echo "--audio pulse or none" >&2; exit 2 ;;
 esac
