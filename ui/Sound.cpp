@@ -1,20 +1,53 @@
 #include "ui/Sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
 #include "resources/Resources.h"
 
 namespace {
+
 constexpr const char* kSounds[] = {"SND_SHIT", "SND_FUNKY"};
+
+// SDL is loaded only when the sound device opens, after the window is on the screen: the
+// program starts without it, and without a sound library it simply stays silent.
+struct TSdl {
+#define KRK_SDL_FUNCTIONS(X)                                                                    \
+  X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_OpenAudioDevice)               \
+  X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW)       \
+  X(SDL_FreeWAV) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) X(SDL_ClearQueuedAudio)               \
+  X(SDL_QueueAudio) X(SDL_GetQueuedAudioSize)
+#define KRK_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  KRK_SDL_FUNCTIONS(KRK_SDL_POINTER)
+#undef KRK_SDL_POINTER
+
+  bool Load() {
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    bool all = true;
+#define KRK_SDL_LOOKUP(name) all = (name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) && all;
+    KRK_SDL_FUNCTIONS(KRK_SDL_LOOKUP)
+#undef KRK_SDL_LOOKUP
+    return all;
+  }
+};
+
+TSdl& Sdl() {
+  static TSdl sdl;
+  static const bool loaded = sdl.Load();
+  (void)loaded;
+  return sdl;
 }
+
+}  // namespace
 
 TSdlSound::~TSdlSound() {
   if (Opener_.joinable()) Opener_.join();
   if (Device_ != 0) {
-    SDL_CloseAudioDevice(Device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().SDL_CloseAudioDevice(Device_);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
@@ -38,12 +71,14 @@ bool TSdlSound::OpenNow() {
 }
 
 void TSdlSound::Open() {
+  const TSdl& sdl = Sdl();
+  if (!sdl.SDL_QueueAudio) return;
   // The mixer of the desktop shows the stream under the program's name.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, "Krakelino");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Krakelino");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Krakelino");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SDL_SetHint(SDL_HINT_APP_NAME, "Krakelino");
+  sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Krakelino");
+  sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Krakelino");
+  if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
 
   SDL_AudioSpec wanted{};
   wanted.freq = 22050;
@@ -52,9 +87,9 @@ void TSdlSound::Open() {
   wanted.samples = 512;
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device =
-      SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+      sdl.SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   // Decode both sounds once and convert them to what the device plays.
@@ -62,29 +97,29 @@ void TSdlSound::Open() {
   for (const char* name : kSounds) {
     const TResource res = FindResource(name);
     if (!res) continue;
-    SDL_RWops* rw = SDL_RWFromConstMem(res.Data, static_cast<int>(res.Size));
+    SDL_RWops* rw = sdl.SDL_RWFromConstMem(res.Data, static_cast<int>(res.Size));
     if (!rw) continue;
     SDL_AudioSpec spec{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) continue;
+    if (!sdl.SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) continue;
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, have.format, have.channels, have.freq);
+    const int built = sdl.SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, have.format, have.channels, have.freq);
     std::vector<std::uint8_t> samples;
     if (built >= 0) {
       samples.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1));
       std::memcpy(samples.data(), buffer, length);
       cvt.buf = samples.data();
       cvt.len = static_cast<int>(length);
-      if (built == 0 || SDL_ConvertAudio(&cvt) == 0) samples.resize(built == 0 ? length : static_cast<std::size_t>(cvt.len_cvt));
+      if (built == 0 || sdl.SDL_ConvertAudio(&cvt) == 0) samples.resize(built == 0 ? length : static_cast<std::size_t>(cvt.len_cvt));
       else samples.clear();
     }
-    SDL_FreeWAV(buffer);
+    sdl.SDL_FreeWAV(buffer);
     if (!samples.empty()) clips.push_back({name, std::move(samples)});
   }
   Clips_ = std::move(clips);
   Device_ = device;
-  SDL_PauseAudioDevice(device, 0);
+  sdl.SDL_PauseAudioDevice(device, 0);
   Ready_ = true;
 }
 
@@ -96,11 +131,12 @@ const TSdlSound::TClip* TSdlSound::Find(const char* name) const {
 
 void TSdlSound::Play(const char* name) {
   if (!Ready_) return;  // no device (yet): nothing plays, nothing is reported
+  const TSdl& sdl = Sdl();
   const TClip* clip = Find(name);
   if (!clip) return;
   // The queue holds its own copy, so nothing needs to outlive this call.
-  SDL_ClearQueuedAudio(Device_);
-  SDL_QueueAudio(Device_, clip->Samples.data(), static_cast<Uint32>(clip->Samples.size()));
+  sdl.SDL_ClearQueuedAudio(Device_);
+  sdl.SDL_QueueAudio(Device_, clip->Samples.data(), static_cast<Uint32>(clip->Samples.size()));
 }
 
-std::uint32_t TSdlSound::QueuedBytes() const { return Ready_ ? SDL_GetQueuedAudioSize(Device_) : 0; }
+std::uint32_t TSdlSound::QueuedBytes() const { return Ready_ ? Sdl().SDL_GetQueuedAudioSize(Device_) : 0; }
