@@ -1,7 +1,6 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
 
-#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 
 int main(int argc, char* argv[]) {
@@ -9,9 +8,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
+  // The About box is made when the About command first asks for it.
   TfrmMain frmMain;
-  TfrmAboutBox frmAboutBox(frmMain.Settings, &frmMain);
-  frmMain.SetAboutBox(&frmAboutBox);
   frmMain.show();
   return QApplication::exec();
 }

@@ -59,7 +59,6 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
-  setWindowIcon(ProgramIcon());
   setFixedSize(300, 300);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setContextMenuPolicy(Qt::PreventContextMenu);
@@ -119,7 +118,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() { OwnAboutBox_.reset(); }
 
 QAction* TfrmMain::MenuItem(const char* name, bool separator) {
   QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());
@@ -180,8 +179,12 @@ void TfrmMain::paintEvent(QPaintEvent*) {
   FormPaint(canvas);
   if (!Painted_) {
     Painted_ = true;
-    // The sound device opens only once the window is on the screen.
-    if (OwnSound_) QTimer::singleShot(0, this, [this] { OwnSound_->OpenInBackground(); });
+    // What the first sight of the board need not wait for: the sound device, and the icon
+    // (its decoder is an image plugin).
+    QTimer::singleShot(0, this, [this] {
+      if (OwnSound_) OwnSound_->OpenInBackground();
+      setWindowIcon(ProgramIcon());
+    });
   }
 }
 
@@ -365,7 +368,12 @@ void TfrmMain::lgDeutschClick(QAction* sender) {
 }
 
 void TfrmMain::AboutClick() {
-  if (frmAboutBox_) frmAboutBox_->ShowModeless();
+  // Made when first asked for: nothing of it is seen before.
+  if (!frmAboutBox_) {
+    OwnAboutBox_ = std::make_unique<TfrmAboutBox>(Settings, this);
+    frmAboutBox_ = OwnAboutBox_.get();
+  }
+  frmAboutBox_->ShowModeless();
 }
 
 void TfrmMain::EndeClick() { close(); }

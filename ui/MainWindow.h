@@ -46,6 +46,7 @@ class TfrmMain final : public QWidget, public IGameView {
 
   TSettings Settings;
   TGame& Game() { return *Game_; }
+  // The About box, made the first time the About command asks for it.
   TfrmAboutBox* AboutBox() const { return frmAboutBox_; }
   void SetAboutBox(TfrmAboutBox* box) { frmAboutBox_ = box; }
 
@@ -105,6 +106,7 @@ class TfrmMain final : public QWidget, public IGameView {
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;
   TfrmAboutBox* frmAboutBox_ = nullptr;
+  std::unique_ptr<TfrmAboutBox> OwnAboutBox_;
   bool Painted_ = false;
   int FailedSaves_ = 0;
   bool SavedForSessionEnd_ = false;

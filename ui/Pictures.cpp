@@ -4,12 +4,54 @@
 
 #include "resources/Resources.h"
 
+namespace {
+
+std::uint32_t Le(const unsigned char* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+}  // namespace
+
+// The embedded bitmaps are plain uncompressed BMPs; reading them here spares start-up the
+// search through the image plugins that a general decoder begins with.
+QImage DecodeBitmap(const unsigned char* data, std::size_t size) {
+  if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
+  const std::uint32_t pixels = Le(data + 10, 4), header = Le(data + 14, 4);
+  const auto width = static_cast<std::int32_t>(Le(data + 18, 4));
+  const auto height = static_cast<std::int32_t>(Le(data + 22, 4));
+  const std::uint32_t bits = Le(data + 28, 2), compression = Le(data + 30, 4);
+  std::uint32_t colours = Le(data + 46, 4);
+  if (header < 40 || compression != 0 || width <= 0 || height == 0 || width > 4096 || height > 4096 || height < -4096)
+    return {};
+  if (bits != 4 && bits != 8 && bits != 24) return {};
+  if (bits <= 8 && colours == 0) colours = 1u << bits;
+  const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  const std::size_t paletteAt = 14 + header;
+  if (bits <= 8 && (colours > (1u << bits) || paletteAt + 4 * colours > size)) return {};
+  if (pixels > size || stride * rows > size - pixels) return {};
+  QImage image(width, static_cast<int>(rows), QImage::Format_RGB32);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const unsigned char* src = data + pixels + stride * (height > 0 ? rows - 1 - r : r);
+    auto* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(r)));
+    for (std::int32_t x = 0; x < width; ++x) {
+      if (bits == 24) {
+        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        continue;
+      }
+      const unsigned index = bits == 8 ? src[x] : (x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0F);
+      const unsigned char* c = data + paletteAt + 4 * (index < colours ? index : 0);
+      dst[x] = qRgb(c[2], c[1], c[0]);
+    }
+  }
+  return image;
+}
+
 QImage LoadBitmapResource(const char* name) {
   const TResource res = FindResource(name);
-  if (!res) return {};
-  QImage image;
-  image.loadFromData(res.Data, static_cast<int>(res.Size), "BMP");
-  return image;
+  return res ? DecodeBitmap(res.Data, res.Size) : QImage();
 }
 
 int TImageList::AddMasked(const QImage& picture, QRgb transparent, qreal ratio) {
@@ -31,16 +73,36 @@ void TImageList::Draw(QPainter& canvas, int index, int x, int y) const {
   canvas.drawPixmap(x, y, Images_[index]);
 }
 
+namespace {
+constexpr QRgb kPureYellow = qRgb(255, 255, 0);
+constexpr const char* kStones[] = {"STEIN1", "STEIN2", "STEIN3", "STEINSP"};
+}  // namespace
+
 void TPictures::Load() {
   Background = QPixmap::fromImage(LoadBitmapResource("BACKGROUND"));
+  Steine.Clear();
+  for (const char* name : kStones) Steine.AddMasked(LoadBitmapResource(name), kPureYellow);
+}
+
+// The pictures at twice the size, made only once a screen of ratio 2 asks for them.
+void TPictures::LoadTwice() const {
+  if (TwiceLoaded_) return;
+  TwiceLoaded_ = true;
   Background2 = QPixmap::fromImage(LoadBitmapResource("BACKGROUND@2"));
   Background2.setDevicePixelRatio(2.0);
-  Steine.Clear();
   Steine2.Clear();
-  constexpr QRgb kPureYellow = qRgb(255, 255, 0);
-  for (const char* name : {"STEIN1", "STEIN2", "STEIN3", "STEINSP"}) {
-    Steine.AddMasked(LoadBitmapResource(name), kPureYellow);
+  for (const char* name : kStones) {
     const QImage twice = LoadBitmapResource((std::string(name) + "@2").c_str());
     if (!twice.isNull()) Steine2.AddMasked(twice, kPureYellow, 2.0);
   }
+}
+
+const QPixmap& TPictures::BackgroundFor(qreal ratio) const {
+  if (ratio > 1.5) LoadTwice();
+  return ratio > 1.5 && !Background2.isNull() ? Background2 : Background;
+}
+
+const TImageList& TPictures::SteineFor(qreal ratio) const {
+  if (ratio > 1.5) LoadTwice();
+  return ratio > 1.5 && Steine2.Count() == 4 ? Steine2 : Steine;
 }

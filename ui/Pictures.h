@@ -2,6 +2,7 @@
 // The board picture and the image list of the four stones, loaded from the embedded bitmaps.
 #include <QPixmap>
 #include <QVector>
+#include <cstddef>
 
 class QPainter;
 
@@ -24,13 +25,21 @@ class TImageList {
 struct TPictures {
   QPixmap Background;
   TImageList Steine;
-  QPixmap Background2;
-  TImageList Steine2;
 
   void Load();
-  const QPixmap& BackgroundFor(qreal ratio) const { return ratio > 1.5 && !Background2.isNull() ? Background2 : Background; }
-  const TImageList& SteineFor(qreal ratio) const { return ratio > 1.5 && Steine2.Count() == 4 ? Steine2 : Steine; }
+  const QPixmap& BackgroundFor(qreal ratio) const;
+  const TImageList& SteineFor(qreal ratio) const;
+
+ private:
+  void LoadTwice() const;
+  mutable bool TwiceLoaded_ = false;
+  mutable QPixmap Background2;
+  mutable TImageList Steine2;
 };
 
 // Picture from an embedded bitmap; a null image when the resource is missing.
 QImage LoadBitmapResource(const char* name);
+
+// An uncompressed BMP (4, 8 or 24 bits per pixel) as an RGB32 image; a null image for
+// anything else or anything damaged.
+QImage DecodeBitmap(const unsigned char* data, std::size_t size);

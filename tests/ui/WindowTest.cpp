@@ -49,7 +49,10 @@ TEST_F(WindowTest, IsAFixedBoardSizedWindowTitledKrakelino) {
   EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
   EXPECT_FALSE(Window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(Window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  // The icon follows right after the first paint.
+  for (int i = 0; i < 100 && Window->windowIcon().isNull(); ++i) QTest::qWait(10);
   EXPECT_FALSE(Window->windowIcon().isNull());
+  EXPECT_EQ(Window->windowIcon().availableSizes().value(0), QSize(32, 32));
 }
 
 TEST_F(WindowTest, PressesPickTheirCell) {
@@ -214,4 +217,38 @@ TEST_F(WindowTest, SessionEndSavesOnceAndNeverShowsABox) {
   Window->close();  // the session's end closes the window as well
   EXPECT_TRUE(Dialogs.Boxes.empty());
   EXPECT_FALSE(Window->isVisible());
+}
+
+TEST(BitmapTest, OwnDecoderAgreesWithQtsOnEveryEmbeddedBitmap) {
+  for (const char* name : {"BACKGROUND", "STEIN1", "STEIN2", "STEIN3", "STEINSP", "BACKGROUND@2", "STEIN1@2",
+                           "STEIN2@2", "STEIN3@2", "STEINSP@2", "ABOUTPIC", "OKGLYPH"}) {
+    const TResource res = FindResource(name);
+    ASSERT_TRUE(res) << name;
+    QImage qt;
+    ASSERT_TRUE(qt.loadFromData(res.Data, static_cast<int>(res.Size), "BMP")) << name;
+    EXPECT_EQ(DecodeBitmap(res.Data, res.Size), qt.convertToFormat(QImage::Format_RGB32)) << name;
+  }
+}
+
+TEST(BitmapTest, DamagedBitmapsGiveNoPicture) {
+  const TResource res = FindResource("STEIN1");
+  ASSERT_TRUE(res);
+  const std::string good(reinterpret_cast<const char*>(res.Data), res.Size);
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  const std::string damaged[] = {
+      good.substr(0, 53),                      // shorter than its headers
+      good.substr(0, good.size() - 100),       // pixels cut off
+      with(0, "XY"),                           // no BMP at all
+      with(30, std::string("\1\0\0\0", 4)),   // run-length compressed
+      with(28, std::string("\x20\0", 2)),      // 32 bits per pixel
+      with(18, std::string("\0\0\0\x40", 4)),  // absurd width
+      with(10, std::string("\xff\xff\xff\x7f", 4)),  // pixels beyond the end
+      with(46, std::string("\0\x10\0\0", 4)),  // more colours than 8 bits can index
+  };
+  for (const std::string& bytes : damaged)
+    EXPECT_TRUE(DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).isNull());
 }
