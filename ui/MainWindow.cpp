@@ -64,7 +64,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
   // The compositor places windows on Wayland; elsewhere the window opens where it was designed.
-  if (QGuiApplication::platformName() != QLatin1String("wayland")) move(35, 31);
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) move(35, 31);
 
   popup1 = new QMenu(this);
   popup1->setObjectName("popup1");
