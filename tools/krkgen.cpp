@@ -614,8 +614,8 @@ Rgba ShadeStone(const StoneLook& s, double x, double y) {
   const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
   const double diff = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ll);
   const double hx = lx / ll, hy = ly / ll, hz = lz / ll + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-  const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 28);
-  Rgb c = s.Fill(x, y) * Mix(1.0, 0.45 + 0.68 * diff, s.Relief) + Rgb{255, 255, 255} * (s.Gloss * spec);
+  const double highlight = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 28);
+  Rgb c = s.Fill(x, y) * Mix(1.0, 0.45 + 0.68 * diff, s.Relief) + Rgb{255, 255, 255} * (s.Gloss * highlight);
   c = Mix(c, s.OutlineColour, Smoothstep(s.Outline + 0.35, s.Outline - 0.35, depth));
   return {c, 1};
 }

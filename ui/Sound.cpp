@@ -99,12 +99,12 @@ void TSdlSound::Open() {
     if (!res) continue;
     SDL_RWops* rw = sdl.SDL_RWFromConstMem(res.Data, static_cast<int>(res.Size));
     if (!rw) continue;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!sdl.SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) continue;
+    if (!sdl.SDL_LoadWAV_RW(rw, 1, &source, &buffer, &length)) continue;
     SDL_AudioCVT cvt;
-    const int built = sdl.SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, have.format, have.channels, have.freq);
+    const int built = sdl.SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, have.format, have.channels, have.freq);
     std::vector<std::uint8_t> samples;
     if (built >= 0) {
       samples.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1));
