@@ -69,7 +69,7 @@ if [ "$wm" = openbox ]; then
   command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup, or --no-wm)" >&2; exit 1; }
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+  for _ in $(seq 200); do [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break; sleep 0.05; done
 fi
 
 case $audio in

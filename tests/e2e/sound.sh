@@ -169,7 +169,7 @@ settle() {
 # Non-silent stretches of the recording between samples $1 and $2, pauses under a tenth of a
 # second bridged: one "start length" pair a line, in samples from $1.
 spans() {
-  tail -c +$(($1 + 1)) "$REC" | head -c $(($2 - $1)) | od -An -v -tu1 -w1 |
+  head -c "$2" "$REC" | tail -c +$(($1 + 1)) | od -An -v -tu1 -w1 |
     awk -v gap=$((RATE / 10)) '
       { if ($1 > 130 || $1 < 126) { if (s < 0 || NR - 1 - e > gap) { if (s >= 0) print s, e - s + 1; s = NR - 1 } e = NR - 1 } }
       BEGIN { s = -1 } END { if (s >= 0) print s, e - s + 1 }'

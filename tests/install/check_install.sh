@@ -22,7 +22,7 @@ check_tree() {
   local root=$1 bindir=$2 other=$3 usr=$1/usr
   [ -x "$usr/$bindir/krakelino" ] || fail "no usr/$bindir/krakelino"
   [ ! -e "$usr/$other/krakelino" ] || fail "the game is in usr/$other as well"
-  file -b "$usr/$bindir/krakelino" | grep -q '^ELF' || fail "usr/$bindir/krakelino is no program"
+  [[ $(file -b "$usr/$bindir/krakelino") == ELF* ]] || fail "usr/$bindir/krakelino is no program"
 
   local desktop=$usr/share/applications/$APP_ID.desktop
   [ -f "$desktop" ] || fail "no desktop entry"
@@ -33,7 +33,7 @@ check_tree() {
   for size in 32 48 128 256; do
     local icon=$usr/share/icons/hicolor/${size}x$size/apps/$APP_ID.png
     [ -f "$icon" ] || fail "no ${size}x$size icon"
-    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+    [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] ||
       fail "the ${size}x$size icon is $(file -b "$icon")"
   done
 
@@ -42,7 +42,7 @@ check_tree() {
   grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metainfo has another id"
   grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
     fail "the metainfo launches another desktop entry"
-  file -b "$usr/share/krakelino/screenshot.png" | grep -q '^PNG image data' || fail "no screenshot"
+  [[ $(file -b "$usr/share/krakelino/screenshot.png") == "PNG image data"* ]] || fail "no screenshot"
 
   # The installed metainfo against the installed desktop entry and icons.
   appstreamcli validate-tree --no-net "$root" >"$scratch/validate.log" 2>&1 ||
@@ -67,17 +67,16 @@ case $mode in
     [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section $(dpkg-deb -f "$deb" Section)"
     [ "$(dpkg-deb -f "$deb" Maintainer)" = "Kralle Krakel <kralle@example.org>" ] ||
       fail "maintainer $(dpkg-deb -f "$deb" Maintainer)"
-    dpkg-deb -f "$deb" Description | grep -q 'strong "Ugu Ugu" mode' ||
-      fail "description: $(dpkg-deb -f "$deb" Description)"
+    description=$(dpkg-deb -f "$deb" Description)
+    [[ $description == *'strong "Ugu Ugu" mode'* ]] || fail "description: $description"
     depends=$(dpkg-deb -f "$deb" Depends)
     for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2- qt6-qpa-plugins; do
       grep -q "\(^\|, \)$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
 
     # Everything belongs to root, whoever built the package.
-    if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep .; then
-      fail "files in the package not owned by root"
-    fi
+    others=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
+    [ -z "$others" ] || fail "files in the package not owned by root: $others"
     dpkg-deb -x "$deb" "$scratch/root"
     check_tree "$scratch/root" games bin
     ;;
