@@ -1088,6 +1088,12 @@ int main(int argc, char** argv) {
     add("SND_FUNKY", ".wav", Wav(Funky(63297)));
 
     for (const Resource& r : res) WriteFile(out / r.File, r.Data);
+    // What every start reads sits together in the program file, apart from the pictures at
+    // twice the size and the About box's, so that reading it maps as few pages as possible.
+    const auto readAtStart = [](const Resource& r) {
+      return r.Name.find('@') == std::string::npos && r.Name != "ABOUTPIC" && r.Name != "OKGLYPH";
+    };
+    std::stable_partition(res.begin(), res.end(), readAtStart);
     WriteFile(out / "krk_resources.cpp", EmbeddingSource(res));
 
     for (int size : {32, 48, 128, 256})
