@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "resources/Resources.h"
+#include "ui/Wave.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void TSdlSound::Open() {
   if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
 
   SDL_AudioSpec wanted{};
-  wanted.freq = 22050;
+  wanted.freq = Rate_;
   wanted.format = AUDIO_U8;
   wanted.channels = 1;
   wanted.samples = 512;
@@ -92,11 +93,18 @@ void TSdlSound::Open() {
     sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  // Decode both sounds once and convert them to what the device plays.
+  // Sounds already in the device's format play straight from the embedded data; any other
+  // is decoded and converted once.
   std::vector<TClip> clips;
   for (const char* name : kSounds) {
     const TResource res = FindResource(name);
     if (!res) continue;
+    TWavePcm pcm;
+    if (FindWavePcm(res.Data, res.Size, pcm) && pcm.Rate == have.freq && pcm.Channels == have.channels &&
+        have.format == (pcm.Bits == 8 ? AUDIO_U8 : AUDIO_S16LSB)) {
+      clips.push_back({name, pcm.Samples, pcm.Size, {}});
+      continue;
+    }
     SDL_RWops* rw = sdl.SDL_RWFromConstMem(res.Data, static_cast<int>(res.Size));
     if (!rw) continue;
     SDL_AudioSpec source{};
@@ -115,7 +123,7 @@ void TSdlSound::Open() {
       else samples.clear();
     }
     sdl.SDL_FreeWAV(buffer);
-    if (!samples.empty()) clips.push_back({name, std::move(samples)});
+    if (!samples.empty()) clips.push_back({name, nullptr, 0, std::move(samples)});
   }
   Clips_ = std::move(clips);
   Device_ = device;
@@ -136,7 +144,9 @@ void TSdlSound::Play(const char* name) {
   if (!clip) return;
   // The queue holds its own copy, so nothing needs to outlive this call.
   sdl.SDL_ClearQueuedAudio(Device_);
-  sdl.SDL_QueueAudio(Device_, clip->Samples.data(), static_cast<Uint32>(clip->Samples.size()));
+  const bool converted = !clip->Converted.empty();
+  sdl.SDL_QueueAudio(Device_, converted ? clip->Converted.data() : clip->Data,
+                     static_cast<Uint32>(converted ? clip->Converted.size() : clip->Size));
 }
 
 std::uint32_t TSdlSound::QueuedBytes() const { return Ready_ ? Sdl().SDL_GetQueuedAudioSize(Device_) : 0; }

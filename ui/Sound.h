@@ -1,6 +1,7 @@
 #pragma once
 // The two sounds, played through SDL's audio subsystem straight from the embedded data.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -15,7 +16,8 @@ class ISound {
 
 class TSdlSound final : public ISound {
  public:
-  TSdlSound() = default;
+  // The rate asked of the device: the sounds' own unless a test wants to see them converted.
+  explicit TSdlSound(int rate = 22050) : Rate_(rate) {}
   ~TSdlSound() override;
   TSdlSound(const TSdlSound&) = delete;
   TSdlSound& operator=(const TSdlSound&) = delete;
@@ -33,14 +35,18 @@ class TSdlSound final : public ISound {
   void Open();
   const TClip* Find(const char* name) const;
 
+  const int Rate_;
   std::thread Opener_;
   std::mutex Lock_;
   std::atomic<bool> Ready_{false};
   bool Started_ = false;
   std::uint32_t Device_ = 0;
+  // A sound in the device's format: the embedded samples themselves, or a converted copy.
   struct TClip {
     const char* Name;
-    std::vector<std::uint8_t> Samples;  // in the device's format
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::vector<std::uint8_t> Converted;
   };
   std::vector<TClip> Clips_;
 };

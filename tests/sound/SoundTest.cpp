@@ -61,6 +61,19 @@ TEST(SoundTest, PlaysTheWholeSoundAndNothingForAnUnknownName) {
   EXPECT_GT(span, 38194u * 9 / 10) << "about 1.73 s of sound";
 }
 
+TEST(SoundTest, ADeviceOfAnotherRateGetsTheSoundConverted) {
+  Disk disk("converted", "0");
+  {
+    TSdlSound sound(44100);
+    ASSERT_TRUE(sound.OpenNow());
+    sound.Play("SND_SHIT");
+    WaitUntilPlayed(sound);
+  }
+  const std::size_t span = SoundSpan(disk.path);
+  EXPECT_LE(span, 2 * 38194u);
+  EXPECT_GT(span, 2 * 38194u * 9 / 10) << "the same 1.73 s at twice the rate";
+}
+
 TEST(SoundTest, ANewSoundCutsOffTheOneStillPlaying) {
   Disk disk("cut", "");  // the driver's own pace: close to real time
   unsetenv("SDL_DISKAUDIODELAY");
