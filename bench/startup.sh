@@ -136,8 +136,8 @@ awk -v gt="$gt" -v mt="$mt" -v gm="$gm" -v mm="$mm" -v gh="$gh" -v mh="$mh" -v g
   -v gc="$gc" -v mc="$mc" 'BEGIN {
   printf "first paint: game %.1f ms, minimal %.1f ms, ratio %.2f\n", gt, mt, gt / mt
   printf "CPU time to first paint: game %.1f ms, minimal %.1f ms, ratio %.2f\n", gc, mc, gc / mc
-  printf "peak memory: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gm / 1024, mm / 1024, gm / mm
-  printf "peak memory at first paint: game %.1f MiB, minimal %.1f MiB, ratio %.2f\n", gh / 1024, mh / 1024, gh / mh
+  printf "peak memory: game %.1f MiB, minimal %.1f MiB, ratio %.3f\n", gm / 1024, mm / 1024, gm / mm
+  printf "peak memory at first paint: game %.1f MiB, minimal %.1f MiB, ratio %.3f\n", gh / 1024, mh / 1024, gh / mh
   printf "window mapped: game %.1f ms, minimal %.1f ms\n", gmap, mmap
 }'
 if [ -n "${KEEP_RESULTS:-}" ]; then cp "$work/results" "$KEEP_RESULTS"; fi
