@@ -323,13 +323,19 @@ TEST_F(MenuTest, AboutBoxLabelsKeepTheirDesignedPlaces) {
                       {About->Comments, {9, 104, 204, 42}},   {About->OKButton, {70, 186, 157, 27}}};
   for (const Row& r : rows) EXPECT_EQ(r.w->geometry(), r.geometry) << r.w->objectName().toStdString();
   EXPECT_EQ(About->size(), QSize(297, 218));
-  // The texts fit their fixed labels.
-  for (QLabel* label : {About->ProductName, About->Copyright}) {
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+  // The texts fit their fixed labels in both languages (the English ones are the longer).
+  for (QAction* language : {Window->lgDeutsch, Window->lgEnglisch}) {
+    language->trigger();
+    About->hide();
+    Window->About->trigger();
+    for (QLabel* label : {About->ProductName, About->Copyright}) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    }
+    for (QLabel* label : {About->Version, About->Comments}) {
+      const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                             Qt::TextWordWrap, label->text());
+      EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+    }
   }
-  for (QLabel* label : {About->Version, About->Comments}) {
-    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
-                                                           Qt::TextWordWrap, label->text());
-    EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
-  }
+  EXPECT_EQ(About->windowTitle(), "About Krakelino...");  // the English texts were the ones measured last
 }
