@@ -221,8 +221,8 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) OpenMenu(event->globalPosition().toPoint());
 }
 
-// The second press of a double click has come as a press of its own already.
-void TfrmMain::mouseDoubleClickEvent(QMouseEvent*) {}
+// Qt hands the second press of a double click over as this event alone: it counts as a press.
+void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {

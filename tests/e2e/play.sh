@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A player's first game: a ring where clicked, the computer's answer, a refused press on an
-# occupied cell, a whole game to its result message, and a fresh board after it.
+# occupied cell, a double click as two presses, a whole game to its result message, and a fresh
+# board after it.
 source "$(dirname "$0")/lib.sh"
 start_x
 start_game
@@ -20,6 +21,17 @@ box=$(wait_window Fehler)
 xdotool key Return
 wait_gone Fehler
 [ "$(board)" = "$b" ] || fail "a refused press changed the board"
+
+# A double click on a free cell is two presses: a ring and the answer, then a refusal.
+free=$(expr index "$b" .)
+c=$((free - 1))
+xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click --repeat 2 --delay 80 1
+wait_window Fehler >/dev/null
+xdotool key Return
+wait_gone Fehler
+b2=$(board)
+[ "${b2:free-1:1}" = O ] || fail "a ring expected on cell $free after the double click, saw $b2"
+[ "$(count "$b2" 123)" = 2 ] || fail "one more computer stone expected after the double click, saw $b2"
 
 # Play on the first free cell until the game ends in one of the three result messages.
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."

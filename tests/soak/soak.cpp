@@ -447,16 +447,16 @@ class TSoak {
     Press(Qt::MiddleButton, at);
     Release(Qt::MiddleButton, at);
   }
-  // What the window system sends for a double click: the second press comes before the
-  // double-click event, which must not count as a third.
+  // What a widget gets of a double click: press, release, then the second press as a
+  // double-click event alone, which counts as a press, and its release.
   void MouseDouble() {
     const QPoint at = RandomPoint();
     Press(Qt::LeftButton, at);
     Release(Qt::LeftButton, at);
-    Press(Qt::LeftButton, at);
     Begin("double click");
     QTest::mouseDClick(Window_.get(), Qt::LeftButton, Qt::NoModifier, at);
-    End({});
+    FocusShown_ = false;
+    End(TStep{TCause::Press, CellUnder(at.x(), at.y())});
     Release(Qt::LeftButton, at);
   }
 

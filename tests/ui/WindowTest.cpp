@@ -161,13 +161,8 @@ TEST_F(WindowTest, ComputerOpensAtStartUpAndAfterEveryGameAndItsStoneStaysVisibl
 TEST_F(WindowTest, DoubleClickCountsAsTwoPresses) {
   Start({1, 1});
   Window->Settings.StrongMode = false;
-  // What a double click delivers: press, release, press, double click, release.
-  ClickAt(250, 250);
-  QTest::mousePress(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(250, 250), Window->mapToGlobal(QPointF(250, 250)),
-                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Window.get(), &dbl);
-  QTest::mouseRelease(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
+  // Through the window, so that Qt itself makes the second press a double click.
+  QTest::mouseDClick(Window->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
   EXPECT_EQ(Game().Board[9].Owner, kPlayerStone);
   EXPECT_EQ(Stones(), 2);
   ASSERT_EQ(Dialogs.Boxes.size(), 1u);
