@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <algorithm>
+#include <string>
+
 #include "text/Cp1252.h"
 
 namespace {
@@ -41,15 +44,20 @@ bool NameCharacterAllowed(char32_t ch) {
   return Cp1252CanHold(ch);
 }
 
-// Lets through only what KRK.Ini's code page can hold, and no control characters.
+// Lets through only what KRK.Ini's code page can hold, and no control characters but those
+// the name from the file already has (a tab, say), so that it can still be edited.
 class TNameValidator final : public QValidator {
  public:
-  using QValidator::QValidator;
+  TNameValidator(const QString& preset, QObject* parent) : QValidator(parent), Preset_(preset.toStdU32String()) {}
   State validate(QString& input, int&) const override {
     for (const char32_t ch : input.toStdU32String())
-      if (!NameCharacterAllowed(ch)) return Invalid;
+      if (!NameCharacterAllowed(ch) && (Preset_.find(ch) == std::u32string::npos || !Cp1252CanHold(ch)))
+        return Invalid;
     return Acceptable;
   }
+
+ private:
+  const std::u32string Preset_;
 };
 
 class TQtDialogs final : public IDialogs {
@@ -71,10 +79,12 @@ class TQtDialogs final : public IDialogs {
     box.setLabelText(Q(prompt));
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Abbrechen"));
-    box.setTextValue(Q(preset));
+    const QString name = Q(preset);
+    box.setTextValue(name);
     if (auto* edit = box.findChild<QLineEdit*>()) {
-      edit->setMaxLength(255);
-      edit->setValidator(new TNameValidator(edit));
+      // At most 255 characters typed; a longer name from the file still shows whole.
+      edit->setMaxLength(std::max<qsizetype>(255, name.size()));
+      edit->setValidator(new TNameValidator(name, edit));
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
     if (box.layout()) box.layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -222,6 +222,31 @@ TEST_F(MenuTest, RealNameBoxRefusesWhatTheSettingsFileCannotHold) {
   EXPECT_EQ(*name, "J\u00fcrgen \u00f3d \u20ac!");  // Ł, ź and the emoji have no place in Windows-1252
 }
 
+// A name from the file that the box itself would not take in: it shows whole and stays editable.
+TEST_F(MenuTest, RealNameBoxKeepsANameFromTheFileWhole) {
+  Start();
+  const std::string longName(300, 'a');
+  const struct { const char* what; std::string preset, typedAtEnd, expected; } cases[] = {
+      {"longer than 255", longName, "", longName},
+      {"longer than 255, typing refused", longName, "b", longName},
+      {"with a tab", "Tab\there", "Bob", "Tab\thereBob"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTimer::singleShot(50, [&] {
+      auto* edit = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<QLineEdit*>() : nullptr;
+      ASSERT_NE(edit, nullptr);
+      QApplication::processEvents();
+      edit->end(false);
+      QTest::keyClicks(edit, QString::fromStdString(c.typedAtEnd));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const auto name = QtDialogs().InputName(Window.get(), "Dein Name...", "Prompt", c.preset);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, c.expected);
+  }
+}
+
 TEST_F(MenuTest, ShortcutsWorkWithTheMenuClosedOnlyWhileTheMainWindowIsActive) {
   Start({1, 1, 1, 1, 1, 1});
   ASSERT_TRUE(WaitActive(Window.get()));
