@@ -217,8 +217,11 @@ void TfrmMain::mousePressEvent(QMouseEvent* event) {
   FormMouseDown(event->button(), at.x(), at.y());
 }
 
+// The menu opens where the right button comes up, if that is over the window: the release
+// reaches the window that had the press wherever the pointer has gone since.
 void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) OpenMenu(event->globalPosition().toPoint());
+  if (event->button() == Qt::RightButton && rect().contains(event->position().toPoint()))
+    OpenMenu(event->globalPosition().toPoint());
 }
 
 // Qt hands the second press of a double click over as this event alone: it counts as a press.

@@ -427,7 +427,7 @@ class TSoak {
     Begin("release");
     QTest::mouseRelease(Window_.get(), button, Qt::NoModifier, at);
     TStep step;
-    step.MenuOpens = button == Qt::RightButton;
+    step.MenuOpens = button == Qt::RightButton && QRect(0, 0, 300, 300).contains(at);  // only over the window
     End(step);
     if (button == Qt::RightButton) CloseMenu();
   }

@@ -290,6 +290,13 @@ TEST_F(MenuTest, MenuOpensOnRightReleaseAndOnTheMenuKey) {
   ASSERT_TRUE(Window->popup1->isVisible());
   EXPECT_EQ(Window->popup1->pos(), Window->mapToGlobal(QPoint(120, 80)));
   Window->popup1->hide();
+  // Released off the window after a press on it: no menu.
+  for (const QPoint off : {QPoint(300, 80), QPoint(120, -1), QPoint(-40, 400)}) {
+    QTest::mousePress(Window.get(), Qt::RightButton, Qt::NoModifier, QPoint(120, 80));
+    QTest::mouseRelease(Window.get(), Qt::RightButton, Qt::NoModifier, off);
+    EXPECT_FALSE(Window->popup1->isVisible()) << off.x() << "," << off.y();
+    Window->popup1->hide();
+  }
   QTest::keyClick(Window.get(), Qt::Key_Menu);
   ASSERT_TRUE(Window->popup1->isVisible());
   EXPECT_EQ(Window->popup1->pos(), Window->mapToGlobal(QPoint(0, 0)));
