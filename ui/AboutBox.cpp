@@ -113,10 +113,14 @@ std::pair<QPixmap, QPixmap> LoadGlyph() {
 }  // namespace
 
 TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    // A window of its own rather than a dialog, which window managers keep above the game:
+    // the board can come in front of the box and be played while the box stays open.
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Settings_(settings) {
   setObjectName("frmAboutBox");
   setModal(false);
+  setAttribute(Qt::WA_QuitOnClose, false);  // closing the game ends the program, box or no box
   setFixedSize(297, 218);
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, Qt::black);

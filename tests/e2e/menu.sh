@@ -26,6 +26,20 @@ xdotool key Escape
 wait_gone "Your Name..."
 menu a                                  # About the program
 box=$(wait_window "About Krakelino...")
+# The box does not keep the board under it: with the box laid over the board, a click on the
+# board's uncovered corner brings the board in front, and the click plays there.
+read -r bx by < <(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
+xdotool windowmove "$box" $((bx + 20)) $((by + 20))
+sleep 0.3
+xdotool mousemove --window "$MAIN" 290 290 click 1
+sleep 0.4
+stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
+stack=${stack#*# }
+order=$(tr -d ' ' <<<"$stack" | tr ',' '\n' | grep -nx -e "$(printf '0x%x' "$MAIN")" -e "$(printf '0x%x' "$box")" | cut -d: -f2 | tr '\n' ' ')
+[ "$order" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] || fail "the board did not come in front of the About box: $stack"
+b=$(board)
+[ "${b:8:1}" = O ] || fail "the click on the board in front of the About box placed no ring: $b"
+menu a                                  # About on the shown box brings it to the front again
 xdotool key Return
 wait_gone "About Krakelino..."
 menu k                                  # Krakelino start: the computer opens at once
