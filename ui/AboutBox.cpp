@@ -1,4 +1,5 @@
 #include "ui/AboutBox.h"
+#include "ui/Dialogs.h"
 #include "ui/QtText.h"
 
 #include <QAction>
@@ -170,7 +171,7 @@ void TfrmAboutBox::ShowModeless() {
     // Centred the first time, never beyond the screen's top or left edge.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+      QPoint at = CentredOnScreen(*this, parentWidget());
       at.setX(std::max(at.x(), area.left()));
       at.setY(std::max(at.y(), area.top()));
       move(at);

@@ -20,10 +20,7 @@ namespace {
 
 void CentreOnScreen(QWidget* box) {
   box->adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
-  }
+  box->move(CentredOnScreen(*box, box->parentWidget()));
 }
 
 // One-button box; the toolkit's own texts stay German whatever the desktop's language.
@@ -99,6 +96,19 @@ class TQtDialogs final : public IDialogs {
 IDialogs& QtDialogs() {
   static TQtDialogs dialogs;
   return dialogs;
+}
+
+QPoint CentredOnScreen(const QWidget& box, const QWidget* owner) {
+  QSize frame(0, 0);
+  if (owner && owner->window()->isVisible()) {
+    const QWidget* framed = owner->window();
+    frame = framed->frameGeometry().size() - framed->geometry().size();
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return box.pos();
+  const QRect area = screen->availableGeometry();
+  const QSize outer = box.size() + frame;
+  return area.center() + QPoint(1, 1) - QPoint(outer.width() / 2, outer.height() / 2);
 }
 
 std::string DisplayLines(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+class QPoint;
 class QWidget;
 
 class IDialogs {
@@ -25,3 +26,7 @@ IDialogs& QtDialogs();
 
 // Message texts break lines with line feed + carriage return; a label wants plain line feeds.
 std::string DisplayLines(const std::string& text);
+
+// Where a box goes so that it shows centred on the screen with its frame, which the window
+// manager adds only once the box is shown: the owner's frame stands in for it.
+QPoint CentredOnScreen(const QWidget& box, const QWidget* owner);

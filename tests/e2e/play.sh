@@ -18,6 +18,14 @@ b=$(board)
 for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
 click_cell "$taken"
 box=$(wait_window Fehler)
+# In the middle of the screen, frame and all (to a pixel).
+for _ in $(seq 40); do [[ $(xprop -id "$box" _NET_FRAME_EXTENTS) == *=* ]] && break; sleep 0.05; done
+read -r fl fr ft fb < <(xprop -id "$box" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r cx cy cw ch < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+dx=$((2 * (cx - fl) + cw + fl + fr - 1024)) dy=$((2 * (cy - ft) + ch + ft + fb - 768))
+[ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+  fail "the Fehler box is not centred on the screen: frame off by $dx/2, $dy/2 px"
 xdotool key Return
 wait_gone Fehler
 [ "$(board)" = "$b" ] || fail "a refused press changed the board"
