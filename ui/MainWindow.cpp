@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 #include <QTimer>
 
 #include "resources/Resources.h"
@@ -236,16 +237,25 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-// The number pad places in the cell at the same place on the pad (7 8 9 the top row), the
-// main row's digits in cell order; the arrows move the focus mark and Space or Enter places.
+// The number pad places in the cell at the same place on the pad (7 8 9 the top row), with
+// Num Lock on or off, the main row's digits in cell order; the arrows move the focus mark and
+// Space or Enter places.
 bool TfrmMain::PlayKey(QKeyEvent* event) {
   const int key = event->key();
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::NoModifier) return false;
-  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
-    const int digit = key - Qt::Key_0;
-    const int cell = (event->modifiers() & Qt::KeypadModifier) ? (3 - (digit - 1) / 3 - 1) * 3 + (digit - 1) % 3 + 1
-                                                                : digit;
+  const bool pad = event->modifiers() & Qt::KeypadModifier;
+  int digit = key >= Qt::Key_1 && key <= Qt::Key_9 ? key - Qt::Key_0 : 0;
+  if (pad && digit == 0) {
+    // The pad with Num Lock off: the same keys, named after their second meaning.
+    constexpr std::pair<int, int> kPadKeys[] = {{Qt::Key_End, 1},  {Qt::Key_Down, 2},  {Qt::Key_PageDown, 3},
+                                                {Qt::Key_Left, 4}, {Qt::Key_Clear, 5}, {Qt::Key_Right, 6},
+                                                {Qt::Key_Home, 7}, {Qt::Key_Up, 8},    {Qt::Key_PageUp, 9}};
+    for (const auto& [padKey, padDigit] : kPadKeys)
+      if (key == padKey) digit = padDigit;
+  }
+  if (digit != 0) {
+    const int cell = pad ? (3 - (digit - 1) / 3 - 1) * 3 + (digit - 1) % 3 + 1 : digit;
     ShowFocusMark(cell);
     PressCell(static_cast<std::uint8_t>(cell));
     return true;

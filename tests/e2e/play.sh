@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A player's first game: a ring where clicked, the computer's answer, a refused press on an
-# occupied cell, a double click as two presses, a whole game to its result message, and a fresh
-# board after it.
+# occupied cell, a double click as two presses, a whole game to its result message, a fresh
+# board after it, and the number pad.
 source "$(dirname "$0")/lib.sh"
 start_x
 start_game
@@ -46,6 +46,12 @@ play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 result=$RESULT
 b=$(board)
 [ "$b" = "........." ] || fail "a fresh board expected after '$result', saw $b"
+
+# The number pad as it comes here, Num Lock off: its 7 places in the top left cell.
+xdotool windowactivate --sync "$MAIN" key KP_Home
+sleep 0.25
+b=$(board)
+[ "${b:0:1}" = O ] || fail "a ring expected top left after the pad's 7, saw $b"
 
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit

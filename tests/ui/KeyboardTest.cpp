@@ -14,7 +14,10 @@ TEST_F(KeyboardTest, DigitKeysPlaceInTheirCells) {
   const Row rows[] = {{Qt::Key_7, true, 1}, {Qt::Key_8, true, 2}, {Qt::Key_9, true, 3}, {Qt::Key_4, true, 4},
                       {Qt::Key_5, true, 5}, {Qt::Key_6, true, 6}, {Qt::Key_1, true, 7}, {Qt::Key_2, true, 8},
                       {Qt::Key_3, true, 9}, {Qt::Key_1, false, 1}, {Qt::Key_3, false, 3}, {Qt::Key_7, false, 7},
-                      {Qt::Key_9, false, 9}};
+                      {Qt::Key_9, false, 9},
+                      // The pad with Num Lock off.
+                      {Qt::Key_Home, true, 1}, {Qt::Key_Up, true, 2}, {Qt::Key_Clear, true, 5},
+                      {Qt::Key_End, true, 7},  {Qt::Key_PageDown, true, 9}};
   for (const Row& r : rows) {
     Start({1, 1});
     QTest::keyClick(Window.get(), r.key, r.pad ? Qt::KeypadModifier : Qt::NoModifier);
