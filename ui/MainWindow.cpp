@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <QTimer>
 
@@ -212,16 +213,26 @@ void TfrmMain::FormPaint(QPainter& canvas) {
 
 // ---- Input -----------------------------------------------------------------------------------
 
+namespace {
+
+// The window pixel under the pointer. On a screen of ratio 2 a position can fall halfway into
+// a pixel, and rounding would carry the last device pixel before a border into the next cell.
+QPoint PixelAt(const QMouseEvent& event) {
+  return {static_cast<int>(std::floor(event.position().x())), static_cast<int>(std::floor(event.position().y()))};
+}
+
+}  // namespace
+
 void TfrmMain::mousePressEvent(QMouseEvent* event) {
   HideFocusMark();
-  const QPoint at = event->position().toPoint();
+  const QPoint at = PixelAt(*event);
   FormMouseDown(event->button(), at.x(), at.y());
 }
 
 // The menu opens where the right button comes up, if that is over the window: the release
 // reaches the window that had the press wherever the pointer has gone since.
 void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton && rect().contains(event->position().toPoint()))
+  if (event->button() == Qt::RightButton && rect().contains(PixelAt(*event)))
     OpenMenu(event->globalPosition().toPoint());
 }
 

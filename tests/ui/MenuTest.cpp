@@ -297,6 +297,12 @@ TEST_F(MenuTest, MenuOpensOnRightReleaseAndOnTheMenuKey) {
     EXPECT_FALSE(Window->popup1->isVisible()) << off.x() << "," << off.y();
     Window->popup1->hide();
   }
+  // The last device pixel of a ratio-2 screen is still over the window.
+  QMouseEvent lastPixel(QEvent::MouseButtonRelease, QPointF(299.5, 299.5), Window->mapToGlobal(QPointF(299.5, 299.5)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(Window.get(), &lastPixel);
+  EXPECT_TRUE(Window->popup1->isVisible());
+  Window->popup1->hide();
   QTest::keyClick(Window.get(), Qt::Key_Menu);
   ASSERT_TRUE(Window->popup1->isVisible());
   EXPECT_EQ(Window->popup1->pos(), Window->mapToGlobal(QPoint(0, 0)));

@@ -57,13 +57,21 @@ TEST_F(WindowTest, IsAFixedBoardSizedWindowTitledKrakelino) {
 
 TEST_F(WindowTest, PressesPickTheirCell) {
   struct Row {
-    int x, y, cell;
+    double x, y;
+    int cell;
   };
-  const Row rows[] = {{99, 99, 1}, {100, 100, 5}, {299, 0, 3}, {0, 299, 7}, {150, 250, 8}};
+  // Halves are the device pixels of a ratio-2 screen: 199.5 is still the pixel 199.
+  const Row rows[] = {{99, 99, 1},      {100, 100, 5},   {299, 0, 3},       {0, 299, 7},    {150, 250, 8},
+                      {99.5, 199.5, 4}, {199.5, 50, 2},  {299.5, 299.5, 9}, {-0.5, 150, 4}};
   for (const Row& r : rows) {
     Start({1, 1});  // plain mode: the computer takes the first free cell
     Window->Settings.StrongMode = false;
-    ClickAt(r.x, r.y);
+    const QPointF at(r.x, r.y);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, Window->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(Window.get(), &event);
+    }
     EXPECT_EQ(Game().Board[r.cell].Owner, kPlayerStone) << r.x << "," << r.y;
     EXPECT_EQ(Stones(), 2);
     EXPECT_EQ(Window->LastColumn, (r.cell - 1) % 3 + 1);
