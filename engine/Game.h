@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Random.h"
 #include "engine/Settings.h"
 
 // What the engine needs of the window.
@@ -20,16 +21,6 @@ class IGameView {
   virtual void ShowResult(const std::string& text, const std::string& caption) = 0;
   // Starts the named sound and returns at once.
   virtual void PlayWaveResource(const char* name) = 0;
-};
-
-// The program's one pseudo-random number generator.
-class IRandom {
- public:
-  virtual ~IRandom() = default;
-  // Reseeds from the clock.
-  virtual void Reseed() = 0;
-  // A uniformly drawn integer from `low` to `high`, both included.
-  virtual int Draw(int low, int high) = 0;
 };
 
 struct TCell {
