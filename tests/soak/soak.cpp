@@ -27,8 +27,10 @@
 #include <vector>
 
 #include "engine/Game.h"
+#include "engine/Geometry.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
+#include "support/RulesOracle.h"
 #include "text/Cp1252.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
@@ -68,7 +70,7 @@ class TGenerator {
 
 // ---- What the window did, in order -------------------------------------------------------
 
-using TBoard = std::array<std::uint8_t, 10>;  // owners of cells 1 to 9; index 0 unused
+using TBoard = Rules::TOwners;
 
 struct TEntry {
   enum TKind { Turn, Result, Refusal, Sound, Name, Stop };
@@ -102,29 +104,17 @@ std::string BoardText(const TBoard& b) {
   return s;
 }
 
-constexpr int kLines[9][3] = {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 4, 7},
-                              {2, 5, 8}, {3, 6, 9}, {1, 5, 9}, {3, 5, 7}};
-
-// The cell a press at (x, y) lands in; a press beside the board counts for the nearest cell.
-int CellUnder(int x, int y) {
-  const auto third = [](int pixel) { return pixel < 100 ? 0 : pixel < 200 ? 1 : 2; };
-  return third(y) * 3 + third(x) + 1;
-}
-
-bool IsComputer(std::uint8_t owner) { return owner >= 1 && owner <= 3; }
+bool IsComputer(std::uint8_t owner) { return Rules::SideOf(owner) == Rules::TSide::Computer; }
 
 enum class TEnd { None, PlayerWins, ComputerWins, Draw };
 
 TEnd EndOf(const TBoard& b) {
-  bool full = true;
-  for (int c = 1; c <= 9; ++c) full = full && b[c] != 0;
-  for (int l = 1; l <= 8; ++l) {
-    int player = 0, computer = 0;
-    for (int c : kLines[l]) player += b[c] == kPlayerStone, computer += IsComputer(b[c]);
-    if (player == 3) return TEnd::PlayerWins;
-    if (computer == 3) return TEnd::ComputerWins;
+  switch (Rules::Winner(b)) {
+    case Rules::TSide::Player: return TEnd::PlayerWins;
+    case Rules::TSide::Computer: return TEnd::ComputerWins;
+    case Rules::TSide::Nobody: break;
   }
-  return full ? TEnd::Draw : TEnd::None;
+  return Rules::Full(b) ? TEnd::Draw : TEnd::None;
 }
 
 // The name as the settings file gives it back: blanks around a value are not kept.
@@ -180,12 +170,6 @@ struct TRecordingSound final : ISound {
     OnPlay(name);
   }
 };
-
-// A name character the real box lets through: one KRK.Ini's code page holds, no control.
-bool NameBoxTakes(char32_t c) {
-  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
-  return Cp1252CanHold(c);
-}
 
 char32_t RandomCharacter(TGenerator& g) {
   switch (g.Range(0, 11)) {
@@ -251,7 +235,7 @@ class TInstantDialogs final : public IDialogs {
       for (int i = 0; i < length; ++i) typed += RandomCharacter(Gen_);
       if (Gen_.Chance(10)) typed = U"  " + typed + U"  ";
       for (char32_t c : typed)
-        if (NameBoxTakes(c) && taken.size() < 255) taken += c;
+        if (IsNameCharacter(c) && taken.size() < 255) taken += c;
       answer = Utf8(taken);
     }
     e.Answered = answer.has_value();
@@ -414,20 +398,20 @@ class TSoak {
   }
 
   QPoint RandomPoint() {
-    return {static_cast<int>(Events_.Range(-50, 350)), static_cast<int>(Events_.Range(-50, 350))};
+    return {static_cast<int>(Events_.Range(-50, kBoardSize + 50)), static_cast<int>(Events_.Range(-50, kBoardSize + 50))};
   }
 
   void Press(Qt::MouseButton button, QPoint at) {
     Begin("press");
     QTest::mousePress(Window_.get(), button, Qt::NoModifier, at);
     FocusShown_ = false;
-    End(button == Qt::LeftButton ? TStep{TCause::Press, CellUnder(at.x(), at.y())} : TStep{});
+    End(button == Qt::LeftButton ? TStep{TCause::Press, CellAt(at.x(), at.y())} : TStep{});
   }
   void Release(Qt::MouseButton button, QPoint at) {
     Begin("release");
     QTest::mouseRelease(Window_.get(), button, Qt::NoModifier, at);
     TStep step;
-    step.MenuOpens = button == Qt::RightButton && QRect(0, 0, 300, 300).contains(at);  // only over the window
+    step.MenuOpens = button == Qt::RightButton && QRect(0, 0, kBoardSize, kBoardSize).contains(at);  // only over the window
     End(step);
     if (button == Qt::RightButton) CloseMenu();
   }
@@ -456,7 +440,7 @@ class TSoak {
     Begin("double click");
     QTest::mouseDClick(Window_.get(), Qt::LeftButton, Qt::NoModifier, at);
     FocusShown_ = false;
-    End(TStep{TCause::Press, CellUnder(at.x(), at.y())});
+    End(TStep{TCause::Press, CellAt(at.x(), at.y())});
     Release(Qt::LeftButton, at);
   }
 
@@ -484,12 +468,12 @@ class TSoak {
     const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
     const int which = static_cast<int>(Events_.Range(0, 3));
     if (FocusShown_) {
-      int column = (FocusCell_ - 1) % 3, row = (FocusCell_ - 1) / 3;
-      if (which == 0) column = std::max(column - 1, 0);
-      if (which == 1) column = std::min(column + 1, 2);
-      if (which == 2) row = std::max(row - 1, 0);
-      if (which == 3) row = std::min(row + 1, 2);
-      FocusCell_ = row * 3 + column + 1;
+      int column = ColumnOf(FocusCell_), row = RowOf(FocusCell_);
+      if (which == 0) column = std::max(column - 1, 1);
+      if (which == 1) column = std::min(column + 1, 3);
+      if (which == 2) row = std::max(row - 1, 1);
+      if (which == 3) row = std::min(row + 1, 3);
+      FocusCell_ = CellOf(column, row);
     }
     FocusShown_ = true;
     Key(keys[which], Qt::NoModifier, {});
@@ -859,13 +843,11 @@ class TSoak {
     // Cells that complete a line of two of the computer's (wins), or of the player's (blocks).
     std::vector<int> wins, blocks, good;
     for (int l = 1; l <= 8; ++l) {
-      int player = 0, computer = 0, free = 0;
-      for (int c : kLines[l])
-        player += before[c] == kPlayerStone, computer += IsComputer(before[c]), free = before[c] == 0 ? c : free;
-      if (computer == 2 && free) wins.push_back(free);
-      if (player == 2 && free) blocks.push_back(free);
+      const Rules::TLine line = Rules::Line(before, l);
+      if (line.Computer == 2 && line.FreeCell) wins.push_back(line.FreeCell);
+      if (line.Player == 2 && line.FreeCell) blocks.push_back(line.FreeCell);
     }
-    for (int c : kCornersAndCentre)
+    for (int c : Rules::kCornersAndCentre)
       if (before[c] == 0) good.push_back(c);
     const auto in = [cell](const std::vector<int>& v) { return std::find(v.begin(), v.end(), cell) != v.end(); };
     const char* missed = !wins.empty()     ? (in(wins) ? nullptr : "a win")
@@ -921,17 +903,15 @@ class TSoak {
     }
     if (g.MoveCount != stones)
       Violation("MoveCount " + std::to_string(g.MoveCount) + " with " + std::to_string(stones) + " stones");
+    const TBoard board = BoardOf();
     for (int l = 1; l <= 8; ++l) {
-      int player = 0, computer = 0;
-      for (int i = 0; i < 3; ++i) {
-        const int c = g.Lines[l].Cells[i];
-        if (c != kLines[l][i]) Violation("line " + std::to_string(l) + " lists cell " + std::to_string(c));
-        if (c < 1 || c > 9) continue;
-        player += g.Board[c].Owner == kPlayerStone, computer += IsComputer(g.Board[c].Owner);
-      }
-      if (g.Lines[l].PlayerCount != player || g.Lines[l].ComputerCount != computer)
+      for (int i = 0; i < 3; ++i)
+        if (const int c = g.Lines[l].Cells[i]; c != Rules::kLines[l - 1][i])
+          Violation("line " + std::to_string(l) + " lists cell " + std::to_string(c));
+      const Rules::TLine want = Rules::Line(board, l);
+      if (g.Lines[l].PlayerCount != want.Player || g.Lines[l].ComputerCount != want.Computer)
         Violation("line " + std::to_string(l) + " counts " + std::to_string(g.Lines[l].PlayerCount) + "/" +
-                  std::to_string(g.Lines[l].ComputerCount) + " on " + BoardText(BoardOf()));
+                  std::to_string(g.Lines[l].ComputerCount) + " on " + BoardText(board));
     }
     if (stones == 0 && g.Running) Violation("Running on a bare board");
     if (playerStones > 0 && !g.Running) Violation("not Running with the player's stones on the board");
