@@ -16,7 +16,9 @@ void Put32(Bytes& b, std::uint32_t v) {
 void PutBE32(Bytes& b, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
 }
-void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(Bytes& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(tag[i]));
+}
 
 // BITMAPINFOHEADER for a bottom-up, uncompressed picture. In an icon the
 // height counts the colour rows and the mask rows.
