@@ -1,5 +1,6 @@
 #include "engine/Game.h"
 
+#include "engine/Geometry.h"
 #include "text/StringTable.h"
 
 namespace {
@@ -17,12 +18,6 @@ constexpr unsigned kComputerWinHeadline = 26;
 constexpr unsigned kDrawHeadline = 27;
 constexpr unsigned kDrawCaption = 28;
 
-int ColumnOf(int pixel) {
-  if (pixel < 100) return 1;
-  if (pixel < 200) return 2;
-  return 3;
-}
-
 }  // namespace
 
 void TGame::BuildTables() {
@@ -30,10 +25,9 @@ void TGame::BuildTables() {
     for (int i = 0; i < 3; ++i) Lines[line].Cells[i] = kLineCells[line][i];
   for (std::uint8_t cell = 1; cell <= 9; ++cell) {
     TCell& c = Board[cell];
-    const int column = (cell - 1) % 3 + 1;
-    const int row = (cell - 1) / 3 + 1;
-    c.X = static_cast<std::uint8_t>(13 + 100 * (column - 1));
-    c.Y = static_cast<std::uint8_t>(13 + 100 * (row - 1));
+    const TPoint stone = StoneTopLeft(cell);
+    c.X = static_cast<std::uint8_t>(stone.X);
+    c.Y = static_cast<std::uint8_t>(stone.Y);
     c.LineCount = 0;
     for (std::uint8_t& id : c.LineIds) id = 0;
     for (std::uint8_t line = 1; line <= 8; ++line)
@@ -173,9 +167,8 @@ void TGame::StartUp() {
 }
 
 std::uint8_t TGame::CellAt(int x, int y, int* column, int* row) {
-  const int c = ColumnOf(x);
-  const int r = ColumnOf(y);
-  if (column) *column = c;
-  if (row) *row = r;
-  return static_cast<std::uint8_t>((r - 1) * 3 + c);
+  const std::uint8_t cell = ::CellAt(x, y);
+  if (column) *column = ColumnOf(cell);
+  if (row) *row = RowOf(cell);
+  return cell;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Random.h"
 #include "engine/Settings.h"
 
 // What the engine needs of the window.
@@ -20,16 +21,6 @@ class IGameView {
   virtual void ShowResult(const std::string& text, const std::string& caption) = 0;
   // Starts the named sound and returns at once.
   virtual void PlayWaveResource(const char* name) = 0;
-};
-
-// The program's one pseudo-random number generator.
-class IRandom {
- public:
-  virtual ~IRandom() = default;
-  // Reseeds from the clock.
-  virtual void Reseed() = 0;
-  // A uniformly drawn integer from `low` to `high`, both included.
-  virtual int Draw(int low, int high) = 0;
 };
 
 struct TCell {
@@ -82,8 +73,8 @@ class TGame {
   // The start-up's opening: the computer opens the first game when it starts.
   void StartUp();
 
-  // The cell (1 to 9) under a press at client-area pixel (x, y); positions outside the
-  // board are taken to the nearest column and row.
+  // The cell (1 to 9) under a press at client-area pixel (x, y), as engine/Geometry.h
+  // finds it, with its column and row (1 to 3) when asked for.
   static std::uint8_t CellAt(int x, int y, int* column = nullptr, int* row = nullptr);
 
   // The result message: headline, a blank line and the three tallies.

@@ -1,8 +1,17 @@
 #pragma once
-// The program's random source: reseeded from the clock before every turn.
+// The computer's random numbers: what the engine asks of a source, and the program's own,
+// reseeded from the clock before every turn.
 #include <cstdint>
 
-#include "engine/Game.h"
+// The program's one pseudo-random number generator.
+class IRandom {
+ public:
+  virtual ~IRandom() = default;
+  // Reseeds from the clock.
+  virtual void Reseed() = 0;
+  // A uniformly drawn integer from `low` to `high`, both included.
+  virtual int Draw(int low, int high) = 0;
+};
 
 class TClockRandom final : public IRandom {
  public:

@@ -17,6 +17,13 @@ std::optional<unsigned char> UnicodeToCp1252(char32_t c);
 // Whether the code page can hold `c`: what the name box asks before it accepts a character.
 inline bool Cp1252CanHold(char32_t c) { return UnicodeToCp1252(c).has_value(); }
 
+// Whether a player's name may take `c`: a character the code page holds and no control
+// character, so that the name survives KRK.Ini and stays on its one line.
+inline bool IsNameCharacter(char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
+  return Cp1252CanHold(c);
+}
+
 // Whether `utf8` is well-formed UTF-8 made only of characters the code page can hold.
 bool Cp1252CanHoldText(std::string_view utf8);
 

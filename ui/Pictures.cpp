@@ -3,26 +3,17 @@
 #include <QPainter>
 
 #include "resources/Resources.h"
-
-namespace {
-
-std::uint32_t Le(const unsigned char* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
+#include "ui/LittleEndian.h"
 
 // The embedded bitmaps are plain uncompressed BMPs; reading them here spares start-up the
 // search through the image plugins that a general decoder begins with.
 QImage DecodeBitmap(const unsigned char* data, std::size_t size) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
-  const std::uint32_t pixels = Le(data + 10, 4), header = Le(data + 14, 4);
-  const auto width = static_cast<std::int32_t>(Le(data + 18, 4));
-  const auto height = static_cast<std::int32_t>(Le(data + 22, 4));
-  const std::uint32_t bits = Le(data + 28, 2), compression = Le(data + 30, 4);
-  std::uint32_t colours = Le(data + 46, 4);
+  const std::uint32_t pixels = ReadLe(data + 10, 4), header = ReadLe(data + 14, 4);
+  const auto width = static_cast<std::int32_t>(ReadLe(data + 18, 4));
+  const auto height = static_cast<std::int32_t>(ReadLe(data + 22, 4));
+  const std::uint32_t bits = ReadLe(data + 28, 2), compression = ReadLe(data + 30, 4);
+  std::uint32_t colours = ReadLe(data + 46, 4);
   if (header < 40 || compression != 0 || width <= 0 || height == 0 || width > 4096 || height > 4096 || height < -4096)
     return {};
   if (bits != 4 && bits != 8 && bits != 24) return {};
@@ -75,13 +66,12 @@ void TImageList::Draw(QPainter& canvas, int index, int x, int y) const {
 
 namespace {
 constexpr QRgb kPureYellow = qRgb(255, 255, 0);
-constexpr const char* kStones[] = {"STEIN1", "STEIN2", "STEIN3", "STEINSP"};
 }  // namespace
 
 void TPictures::Load() {
   Background = QPixmap::fromImage(LoadBitmapResource("BACKGROUND"));
   Steine.Clear();
-  for (const char* name : kStones) Steine.AddMasked(LoadBitmapResource(name), kPureYellow);
+  for (const char* name : kStoneResources) Steine.AddMasked(LoadBitmapResource(name), kPureYellow);
 }
 
 // The pictures at twice the size, made only once a screen of ratio 2 asks for them.
@@ -91,7 +81,7 @@ void TPictures::LoadTwice() const {
   Background2 = QPixmap::fromImage(LoadBitmapResource("BACKGROUND@2"));
   Background2.setDevicePixelRatio(2.0);
   Steine2.Clear();
-  for (const char* name : kStones) {
+  for (const char* name : kStoneResources) {
     const QImage twice = LoadBitmapResource((std::string(name) + "@2").c_str());
     if (!twice.isNull()) Steine2.AddMasked(twice, kPureYellow, 2.0);
   }

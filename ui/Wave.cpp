@@ -2,15 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-std::uint32_t Le(const std::uint8_t* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-}  // namespace
+#include "ui/LittleEndian.h"
 
 bool FindWavePcm(const std::uint8_t* data, std::size_t size, TWavePcm& pcm) {
   pcm = {};
@@ -20,15 +12,15 @@ bool FindWavePcm(const std::uint8_t* data, std::size_t size, TWavePcm& pcm) {
   std::size_t at = 12;
   while (size - at >= 8) {
     const std::uint8_t* chunk = data + at;
-    const std::size_t length = Le(chunk + 4, 4);
+    const std::size_t length = ReadLe(chunk + 4, 4);
     if (length > size - at - 8) return false;  // a chunk running past the end
     const std::uint8_t* body = chunk + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length < 16 || Le(body, 2) != 1) return false;  // PCM only
-      pcm.Channels = static_cast<int>(Le(body + 2, 2));
-      pcm.Rate = static_cast<int>(Le(body + 4, 4));
-      pcm.Bits = static_cast<int>(Le(body + 14, 2));
-      const std::uint32_t align = Le(body + 12, 2);
+      if (length < 16 || ReadLe(body, 2) != 1) return false;  // PCM only
+      pcm.Channels = static_cast<int>(ReadLe(body + 2, 2));
+      pcm.Rate = static_cast<int>(ReadLe(body + 4, 4));
+      pcm.Bits = static_cast<int>(ReadLe(body + 14, 2));
+      const std::uint32_t align = ReadLe(body + 12, 2);
       if (pcm.Channels < 1 || pcm.Channels > 2 || (pcm.Bits != 8 && pcm.Bits != 16) || pcm.Rate <= 0 ||
           align != static_cast<std::uint32_t>(pcm.Channels * pcm.Bits / 8))
         return false;

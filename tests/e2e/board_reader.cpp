@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/Geometry.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -27,24 +28,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   QImage shot(QString::fromLocal8Bit(argv[1]));
-  if (shot.isNull() || shot.width() < 300 || shot.height() < 300) {
+  if (shot.isNull() || shot.width() < kBoardSize || shot.height() < kBoardSize) {
     std::fprintf(stderr, "board_reader: no 300 x 300 picture in %s\n", argv[1]);
     return 2;
   }
   shot = shot.convertToFormat(QImage::Format_RGB32);
   const QImage board = Bitmap("BACKGROUND");
-  const QImage stones[4] = {Bitmap("STEIN1"), Bitmap("STEIN2"), Bitmap("STEIN3"), Bitmap("STEINSP")};
+  QImage stones[4];
+  for (int i = 0; i < 4; ++i) stones[i] = Bitmap(kStoneResources[i]);
   const char marks[5] = {'1', '2', '3', 'O', '.'};
   const QRgb yellow = qRgb(255, 255, 0);
   for (int cell = 1; cell <= 9; ++cell) {
-    const int x0 = 13 + 100 * ((cell - 1) % 3), y0 = 13 + 100 * ((cell - 1) / 3);
+    const auto [x0, y0] = StoneTopLeft(cell);
     // Score every candidate: the share of its opaque pixels that the shot shows.
     int best = -1;
     double bestScore = 0;
     for (int i = 0; i < 5; ++i) {
       int same = 0, counted = 0;
-      for (int y = 0; y < 75; ++y)
-        for (int x = 0; x < 75; ++x) {
+      for (int y = 0; y < kStoneSize; ++y)
+        for (int x = 0; x < kStoneSize; ++x) {
           QRgb want;
           if (i < 4) {
             const QRgb s = stones[i].pixel(x, y);

@@ -1,6 +1,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "support/GameFixture.h"
 
 using BoardTest = TGameFixture;
@@ -93,10 +94,28 @@ TEST(CellAtTest, PressesMapToCellsAndClampOutsideTheBoard) {
                       {5000, 50, 3}, {150, 99999, 8}, {INT32_MIN, INT32_MAX, 7}, {INT32_MAX, INT32_MIN, 3}};
   for (const Row& r : rows) {
     int column = 0, row = 0;
+    EXPECT_EQ(CellAt(r.x, r.y), r.cell) << r.x << "," << r.y;
     EXPECT_EQ(TGame::CellAt(r.x, r.y, &column, &row), r.cell) << r.x << "," << r.y;
-    EXPECT_GE(column, 1);
-    EXPECT_LE(column, 3);
-    EXPECT_GE(row, 1);
-    EXPECT_LE(row, 3);
+    EXPECT_EQ(column, (r.cell - 1) % 3 + 1) << r.x << "," << r.y;
+    EXPECT_EQ(row, (r.cell - 1) / 3 + 1) << r.x << "," << r.y;
   }
+}
+
+// Every cell's square and stone, and the cell found at each corner of both.
+TEST(GeometryTest, SquaresAndStonesTileTheBoard) {
+  struct Row {
+    int cell, left, top;
+  };
+  const Row rows[] = {{1, 0, 0},   {2, 100, 0},   {3, 200, 0},   {4, 0, 100},  {5, 100, 100},
+                      {6, 200, 100}, {7, 0, 200}, {8, 100, 200}, {9, 200, 200}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(CellSquare(r.cell), (TSquare{r.left, r.top, 100})) << "cell " << r.cell;
+    EXPECT_EQ(StoneTopLeft(r.cell), (TPoint{r.left + 13, r.top + 13})) << "cell " << r.cell;
+    for (int dx : {0, 99})
+      for (int dy : {0, 99}) EXPECT_EQ(CellAt(r.left + dx, r.top + dy), r.cell) << "cell " << r.cell;
+    const TPoint stone = StoneTopLeft(r.cell);
+    EXPECT_EQ(CellAt(stone.X + 74, stone.Y + 74), r.cell) << "the stone reaches out of cell " << r.cell;
+  }
+  static_assert(CellSquare(9).Left + kCellSize == kBoardSize);
+  static_assert(kStoneOffset + kStoneSize <= kCellSize);
 }

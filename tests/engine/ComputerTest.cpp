@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -148,11 +147,11 @@ TEST(ComputerDistributionTest, EveryAllowedCellAndLookOccurs) {
       for (int c : r.player) game.Board[c].Owner = kPlayerStone, game.EvaluateMove(static_cast<std::uint8_t>(c));
       game.ComputerMove();
       // The stone drawn tells cell and look, also when it ended the game and the board was reset.
-      ASSERT_FALSE(view.Calls.empty());
-      int index = -1, x = -1, y = -1;
-      ASSERT_EQ(std::sscanf(view.Calls[0].c_str(), "stone %d %d %d", &index, &x, &y), 3) << view.Calls[0];
-      ++cells[TGame::CellAt(x, y)];
-      looks.insert(index + 1);
+      ASSERT_FALSE(view.Stones.empty());
+      const TFakeView::TStone& stone = view.Stones[0];
+      ASSERT_TRUE(stone.InPlace) << view.Calls[0];
+      ++cells[stone.Cell];
+      looks.insert(stone.Index + 1);
     }
     std::set<int> seen;
     for (auto [cell, n] : cells) {

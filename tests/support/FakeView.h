@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "engine/Game.h"
+#include "engine/Geometry.h"
 
 struct TFakeView final : IGameView {
   struct TResult {
     std::string Text, Caption;
   };
+  struct TStone {
+    int Index, Cell;
+    bool InPlace;  // drawn at the corner where its cell's stone belongs
+  };
   std::vector<std::string> Calls;  // "bg", "stone i x y", "result", "sound NAME"
+  std::vector<TStone> Stones;      // every stone drawn, in order
   std::vector<TResult> Results;
   std::vector<std::string> Sounds;
   // Runs while a result message is "open": the board still holds the final position.
@@ -22,6 +28,8 @@ struct TFakeView final : IGameView {
   void DrawBackground() override { Calls.push_back("bg"); }
   void DrawStone(int index, int x, int y) override {
     Calls.push_back("stone " + std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y));
+    const int cell = CellAt(x, y);
+    Stones.push_back({index, cell, StoneTopLeft(cell) == TPoint{x, y}});
   }
   void ShowResult(const std::string& text, const std::string& caption) override {
     Calls.push_back("result");

@@ -5,6 +5,7 @@
 
 #include "engine/Game.h"
 #include "support/FakeView.h"
+#include "support/RulesOracle.h"
 
 // A built game with a fake window and a scripted random source.
 struct TGameFixture : ::testing::Test {
@@ -33,18 +34,19 @@ struct TGameFixture : ::testing::Test {
     for (int c = 1; c <= 9; ++c) n += Game.Board[c].Owner != 0;
     return n;
   }
-  // The board's invariants: counts and MoveCount agree with the cells.
+  Rules::TOwners Owners() const {
+    Rules::TOwners owners{};
+    for (int c = 1; c <= 9; ++c) owners[c] = Game.Board[c].Owner;
+    return owners;
+  }
+  // The board's invariants: counts and MoveCount agree with the cells, as the rules read them.
   void ExpectConsistent() const {
+    const Rules::TOwners owners = Owners();
     for (int l = 1; l <= 8; ++l) {
-      int computer = 0, player = 0;
-      for (int c : Game.Lines[l].Cells) {
-        const int o = Game.Board[c].Owner;
-        computer += o >= 1 && o <= 3;
-        player += o == kPlayerStone;
-      }
-      EXPECT_EQ(Game.Lines[l].ComputerCount, computer) << "line " << l;
-      EXPECT_EQ(Game.Lines[l].PlayerCount, player) << "line " << l;
+      const Rules::TLine want = Rules::Line(owners, l);
+      EXPECT_EQ(Game.Lines[l].ComputerCount, want.Computer) << "line " << l;
+      EXPECT_EQ(Game.Lines[l].PlayerCount, want.Player) << "line " << l;
     }
-    EXPECT_EQ(Game.MoveCount, StonesOnBoard());
+    EXPECT_EQ(Game.MoveCount, Rules::Stones(owners));
   }
 };

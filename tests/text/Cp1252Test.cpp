@@ -125,4 +125,13 @@ TEST(Cp1252, EncodesHeldTextAndMarksTheRestWithQuestionMarks) {
   }
 }
 
+// A name takes what KRK.Ini can hold on one line: no control character, C1 controls included.
+TEST(Cp1252, NameCharactersAreHeldAndPrintable) {
+  for (char32_t c : {U' ', U'A', U'~', U'\u00A0', U'\u00FF', U'\u20AC', U'\u2122'})
+    EXPECT_TRUE(IsNameCharacter(c)) << std::hex << static_cast<unsigned>(c);
+  for (char32_t c : {U'\0', U'\t', U'\n', U'\r', U'\x1F', U'\x7F', U'\u0080', U'\u0081', U'\u009F',
+                     U'\u0100', U'\u03A9', U'\U0001F600'})
+    EXPECT_FALSE(IsNameCharacter(c)) << std::hex << static_cast<unsigned>(c);
+}
+
 }  // namespace

@@ -1,0 +1,291 @@
+#include "Pictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/Geometry.h"
+
+// -------------------------------------------------------------------- board
+
+// One line of the grid, drawn with a red crayon: it wobbles, changes its
+// width and pressure, and its grain follows the tooth of the paper.
+struct PenStroke {
+  bool Vertical;
+  double Pos, From, To, Tilt;
+  std::uint32_t Seed;
+
+  double Centre(double t) const {
+    return Pos + Tilt * (t - 150) / 150 + 1.5 * (2 * Noise1(t / 70, Seed) - 1) +
+           0.45 * (2 * Noise1(t / 16, Seed + 1) - 1);
+  }
+  double HalfWidth(double t) const {
+    const double ends = Smoothstep(0, 16, std::min(t - From, To - t));
+    return 0.5 * (4.1 + 1.0 * (2 * Noise1(t / 38, Seed + 2) - 1)) * (0.7 + 0.3 * ends);
+  }
+  // Ink laid at (x, y), 0..1; pix is the size of one pixel in board units.
+  double Ink(double x, double y, double pix) const {
+    const double t = Vertical ? y : x, q = Vertical ? x : y;
+    if (std::abs(q - Pos) > 9) return 0;
+    const double tc = std::clamp(t, From, To);
+    const double c = Centre(tc), slope = Centre(tc + 0.5) - Centre(tc - 0.5);
+    const double d = std::hypot((q - c) / std::sqrt(1 + slope * slope), t - tc);
+    const double hw = HalfWidth(tc) + 0.5 * (ValueNoise(x / 1.1, y / 1.1, Seed + 9) - 0.5);
+    const double cover = Clamp01((hw - d) / pix + 0.5);
+    return cover * (0.8 + 0.2 * Noise1(tc / 23, Seed + 3));
+  }
+};
+
+std::array<PenStroke, 4> GridStrokes() {
+  Rng rng(0x4B72616B656CULL);
+  std::array<PenStroke, 4> s{};
+  for (int i = 0; i < 4; ++i) {
+    s[i].Vertical = i < 2;
+    s[i].Pos = double(kCellSize) * (1 + i % 2) + 0.8 * rng.Signed();
+    s[i].From = 7 + 6 * rng.Uniform();
+    s[i].To = 293 - 6 * rng.Uniform();
+    s[i].Tilt = 1.3 * rng.Signed();
+    s[i].Seed = std::uint32_t(rng.Next());
+  }
+  return s;
+}
+
+// Fine grain of the paper, 0..1.
+double Tooth(double x, double y) { return Fbm(x / 0.9, y / 0.9, 2, 7); }
+
+// Warm, slightly cloudy paper with fibres, darker towards the edges.
+Rgb PaperAt(double x, double y, double tooth) {
+  const Rgb light{244, 231, 199}, dark{222, 198, 152}, edge{196, 160, 112};
+  const double cloud = Fbm(x / 85, y / 85, 4, 11);
+  const double mid = Fbm(x / 20, y / 20, 3, 23);
+  const double u = x * 0.8 + y * 0.6, v = y * 0.8 - x * 0.6;
+  const double fibre = Fbm(u / 9, v / 2.2, 2, 31);
+  Rgb c = Mix(light, dark, Smoothstep(0.25, 0.8, cloud) * 0.75);
+  const double dx = std::abs(x - 150) / 150, dy = std::abs(y - 150) / 150;
+  const double r = std::sqrt(std::sqrt(Sq(Sq(dx)) + Sq(Sq(dy))));
+  c = Mix(c, edge, 0.45 * Smoothstep(0.78, 1.02, r));
+  const double tone = 1 + 0.05 * (mid - 0.5) + 0.03 * (fibre - 0.5) + 0.07 * (tooth - 0.5);
+  return c * tone;
+}
+
+Rgb BoardAt(double x, double y, double pix, const std::array<PenStroke, 4>& strokes) {
+  const Rgb ink{205, 28, 34}, white{255, 255, 255};
+  const double tooth = Tooth(x, y);
+  Rgb c = PaperAt(x, y, tooth);
+  for (const PenStroke& s : strokes) {
+    const double a = s.Ink(x, y, pix);
+    if (a > 0) c = Multiply(c, Mix(white, ink, a * (0.62 + 0.5 * tooth)));
+  }
+  return c;
+}
+
+Picture Board(int scale) {
+  const auto strokes = GridStrokes();
+  const double pix = 1.0 / scale;
+  return Render(kBoardSize * scale, kBoardSize * scale, scale, 1,
+                [&](double x, double y) { return Rgba{BoardAt(x, y, pix, strokes), 1}; });
+}
+
+// ------------------------------------------------------------------- stones
+
+constexpr double kMid = kStoneSize / 2.0;  // centre of a stone
+
+double Capsule(double px, double py, double ax, double ay, double bx, double by, double r) {
+  const double vx = bx - ax, vy = by - ay;
+  const double h = Clamp01(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy));
+  return std::hypot(px - ax - h * vx, py - ay - h * vy) - r;
+}
+
+double SmoothMin(double a, double b, double k) {
+  const double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+  return Mix(b, a, h) - k * h * (1 - h);
+}
+
+// The cross: two rounded bars along the diagonals, with a soft fillet where
+// they meet. Negative inside.
+double CrossSdf(double x, double y, double arm = 22.5, double radius = 9.5) {
+  const double a = Capsule(x, y, kMid - arm, kMid - arm, kMid + arm, kMid + arm, radius);
+  const double b = Capsule(x, y, kMid + arm, kMid - arm, kMid - arm, kMid + arm, radius);
+  return SmoothMin(a, b, 3);
+}
+
+double RingSdf(double x, double y) { return std::abs(std::hypot(x - kMid, y - kMid) - 22) - 7.5; }
+
+// A stone lit from the upper left like a glazed, rounded piece, with a dark
+// outline along its edge.
+Rgba ShadeStone(const StoneLook& s, double x, double y) {
+  const double d = s.Sdf(x, y);
+  if (d >= 0) return {};
+  const double e = 0.02;
+  double gx = s.Sdf(x + e, y) - s.Sdf(x - e, y), gy = s.Sdf(x, y + e) - s.Sdf(x, y - e);
+  const double gl = std::hypot(gx, gy);
+  if (gl > 1e-9) gx /= gl, gy /= gl;
+  const double depth = -d;
+  const double u = Clamp01(1 - depth / s.Profile);
+  const double nx = gx * u, ny = gy * u, nz = std::sqrt(1 - u * u);
+  const double lx = -0.5, ly = -0.62, lz = 0.6;
+  const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+  const double diff = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ll);
+  const double hx = lx / ll, hy = ly / ll, hz = lz / ll + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+  const double highlight = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 28);
+  Rgb c = s.Fill(x, y) * Mix(1.0, 0.45 + 0.68 * diff, s.Relief) + Rgb{255, 255, 255} * (s.Gloss * highlight);
+  c = Mix(c, s.OutlineColour, Smoothstep(s.Outline + 0.35, s.Outline - 0.35, depth));
+  return {c, 1};
+}
+
+const Rgb kCrimson{210, 36, 52}, kRose{255, 224, 206}, kDeep{176, 22, 46}, kOrange{252, 150, 56};
+const Rgb kCrossLine{46, 8, 20};
+const Rgb kBlue{28, 84, 196}, kRingLine{10, 22, 62};
+
+// The three fillings of the computer's cross.
+Rgb StripesFill(double, double y) {
+  const double f = (y - kMid) / 8.5 + 0.25;
+  return f - std::floor(f) < 0.5 ? kCrimson : kRose;
+}
+
+Rgb DotsFill(double x, double y) {
+  const double g = 7.0 / std::sqrt(2.0);
+  const double u = (x - kMid + y - kMid) / 2 / g, v = (x - kMid - (y - kMid)) / 2 / g;
+  const double r = std::hypot(u - std::round(u), v - std::round(v)) * g;
+  return r < 1.75 ? kRose : kCrimson;
+}
+
+Rgb MarbleFill(double x, double y) {
+  const double r = std::hypot(x - kMid, y - kMid) / 30;
+  const double swirl = std::sin((x * 0.6 + y * 0.4) / 2.6 + 7 * Fbm(x / 15, y / 15, 3, 77));
+  const Rgb base = Mix(Mix(kDeep, kOrange, Smoothstep(-0.4, 0.5, swirl)), kDeep, 0.6 * Smoothstep(0.3, 1.0, r));
+  return Mix(base, kRose, 0.8 * std::pow(Smoothstep(0.75, 1.0, swirl), 2));
+}
+
+// Warm in the middle, crimson in the arms: Krakelino's face in the About box.
+Rgb GlowFill(double x, double y) {
+  return Mix(kOrange, kCrimson, Smoothstep(0.1, 0.75, std::hypot(x - kMid, y - kMid) / 30));
+}
+
+StoneLook CrossLook(std::function<Rgb(double, double)> fill, double outline) {
+  return {[](double x, double y) { return CrossSdf(x, y); }, 9.5, outline, kCrossLine, std::move(fill), 0.5};
+}
+
+StoneLook RingLook(double outline) {
+  return {RingSdf, 7.5, outline, kRingLine, [](double, double) { return kBlue; }, 0.7};
+}
+
+Picture Stone(const StoneLook& look, int scale) {
+  return Render(kStoneSize * scale, kStoneSize * scale, scale, scale > 1 ? 3 : 4,
+                [&](double x, double y) { return ShadeStone(look, x, y); });
+}
+
+// --------------------------------------------------------- icon and about box
+
+// The program icon in 32 units: a small board with a cross, a ring and a
+// second cross on the diagonal. Transparent round its rounded corners. The
+// flat variant leaves out the stones' relief, which at 32 pixels in 16
+// colours would only be noise.
+Rgba IconAt(double x, double y, bool flat) {
+  const double half = 14.8, round = 3.6;
+  const double qx = std::max(std::abs(x - 16) - (half - round), 0.0);
+  const double qy = std::max(std::abs(y - 16) - (half - round), 0.0);
+  const double bd = std::hypot(qx, qy) - round;
+  if (bd >= 0) return {};
+  Rgb c = Mix(Rgb{250, 240, 214}, Rgb{232, 212, 168}, Clamp01((x + y) / 64));
+  c = Mix(c, Rgb{128, 84, 42}, bd > -1.3 ? 1.0 : 0.0);
+  // the grid, thirds of the inside
+  const Rgb ink{212, 30, 36};
+  for (double p : {11.5, 20.5}) {
+    const bool vertical = std::abs(x - p) < 0.6 && y > 4 && y < 28;
+    const bool horizontal = std::abs(y - p) < 0.6 && x > 4 && x < 28;
+    if (vertical || horizontal) c = ink;
+  }
+  // the stones in cells (0,0), (1,1) and (2,2)
+  static const StoneLook cross = CrossLook([](double, double) { return kCrimson; }, 4.2);
+  static const StoneLook ring = RingLook(4.2);
+  static const StoneLook flatCross = [] {
+    StoneLook l = CrossLook([](double, double) { return Rgb{160, 14, 40}; }, 0);
+    l.Sdf = [](double x, double y) { return CrossSdf(x, y, 23.5, 7.5); };
+    l.Gloss = 0, l.Relief = 0;
+    return l;
+  }();
+  static const StoneLook flatRing = [] {
+    StoneLook l = RingLook(0);
+    l.Gloss = 0, l.Relief = 0;
+    return l;
+  }();
+  const double size = 10.8, cells[3] = {7.2, 16, 24.8};
+  for (int i = 0; i < 3; ++i) {
+    const double sx = (x - cells[i]) / size * kStoneSize + kMid, sy = (y - cells[i]) / size * kStoneSize + kMid;
+    if (sx < 0 || sy < 0 || sx > kStoneSize || sy > kStoneSize) continue;
+    const Rgba s = ShadeStone(i == 1 ? (flat ? flatRing : ring) : (flat ? flatCross : cross), sx, sy);
+    c = Mix(c, s.C, s.A);
+  }
+  return {c, 1};
+}
+
+// Small sizes are drawn flat; the icon file's 16 colours also want hard edges.
+Picture Icon(int size, bool hard) {
+  const bool flat = size <= 48;
+  return Render(size, size, size / 32.0, hard ? 1 : 4, [=](double x, double y) { return IconAt(x, y, flat); });
+}
+
+// Krakelino himself for the About box: a fat cross on paper, grinning.
+Rgba AboutAt(double x, double y) {
+  Rgb c = PaperAt(x * 1.3 + 40, y * 1.3 + 40, Tooth(x, y));
+  static const StoneLook body{[](double px, double py) { return CrossSdf(px, py, 21, 12.5); }, 12.5, 2.8,
+                              kCrossLine, GlowFill, 0.45};
+  const Rgba s = ShadeStone(body, x, y);
+  if (s.A == 0) return {c, 1};
+  c = s.C;
+  const Rgb white{252, 250, 244}, dark{40, 6, 16};
+  // eyes, looking up to the right
+  for (double ex : {kMid - 7.6, kMid + 7.6}) {
+    const double ey = kMid - 6.8;
+    const double r = std::hypot((x - ex) / 5.1, (y - ey) / 6.1);
+    if (r < 1) {
+      c = r > 0.78 ? dark : white;
+      if (std::hypot(x - ex - 1.4, y - ey + 1.0) < 2.5) c = dark;
+    }
+  }
+  // a wide grin with teeth
+  const double my = kMid + 3.4;
+  const double m = std::hypot((x - kMid) / 12.5, (y - my) / 8.5);
+  if (m < 1 && y > my) {
+    c = m > 0.87 || y < my + 1.0 ? dark : (y < my + 3.8 ? white : Rgb{150, 20, 40});
+    if (std::abs(x - kMid) < 0.5 && y < my + 3.8) c = dark;
+  }
+  return {c, 1};
+}
+
+Picture About() { return Render(50, 50, 50.0 / kStoneSize, 4, AboutAt); }
+
+// ---------------------------------------------------------------- OK glyph
+
+// The 16-colour standard palette; olive (index 3) is the glyph's see-through
+// colour.
+const std::vector<Rgb8> kVga16 = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                  {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                  {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                  {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// A quaver on a five-line staff, for the OK button: normal on the left,
+// greyed on the right.
+Indexed OkGlyph() {
+  static const char* const art[16] = {
+      "................", "........#.......", "........##......", ".-------#-#----.",
+      "........#.##....", ".-------#--#---.", "........#..#....", ".-------#-#----.",
+      "........#.......", ".-----###------.", "....#####.......", ".--#####-------.",
+      "...###..........", "................", "................", "................"};
+  enum : std::uint8_t { Black = 0, Olive = 3, Silver = 7, Grey = 8, White = 15 };
+  Indexed g{32, 16, kVga16, std::vector<std::uint8_t>(32 * 16, Olive)};
+  auto set = [&](int x, int y, std::uint8_t i) {
+    if (x < 32 && y < 16) g.Idx[std::size_t(y) * 32 + x] = i;
+  };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (art[y][x] == '-') set(x, y, Grey), set(x + 16, y, Silver);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (art[y][x] == '#' && (x + 1 >= 16 || y + 1 >= 16 || art[y + 1][x + 1] != '#')) set(x + 17, y + 1, White);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (art[y][x] == '#') set(x, y, Black), set(x + 16, y, Grey);
+  return g;
+}
