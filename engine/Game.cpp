@@ -12,12 +12,6 @@ constexpr std::uint8_t kLineCells[9][3] = {
     {1, 5, 9}, {3, 5, 7},             // diagonals
 };
 
-// Text numbers of the result messages.
-constexpr unsigned kPlayerWinHeadline = 22;
-constexpr unsigned kComputerWinHeadline = 26;
-constexpr unsigned kDrawHeadline = 27;
-constexpr unsigned kDrawCaption = 28;
-
 }  // namespace
 
 void TGame::BuildTables() {
@@ -48,16 +42,16 @@ void TGame::ResetGame() {
   if (Settings.ComputerStarts) ComputerMove();
 }
 
-std::string TGame::ResultText(unsigned headline) const {
+std::string TGame::ResultText(TTextSlot headline) const {
   const std::uint8_t lang = Settings.Language;
   std::string text = LoadText(lang, headline);
   text += kLineBreak;
   text += kLineBreak;
-  text += FillNumber(LoadText(lang, 23), Settings.PlayerWins);
+  text += FillNumber(LoadText(lang, TTextSlot::PlayerWinsTally), Settings.PlayerWins);
   text += kLineBreak;
-  text += FillNumber(LoadText(lang, 24), Settings.ComputerWins);
+  text += FillNumber(LoadText(lang, TTextSlot::ComputerWinsTally), Settings.ComputerWins);
   text += kLineBreak;
-  text += FillNumber(LoadText(lang, 25), Settings.Draws);
+  text += FillNumber(LoadText(lang, TTextSlot::DrawsTally), Settings.Draws);
   return text;
 }
 
@@ -70,14 +64,14 @@ void TGame::EndGame(bool playerWon, bool computerWon) {
   if (playerWon) {
     View.PlayWaveResource("SND_SHIT");
     Raise(Settings.PlayerWins);
-    View.ShowResult(ResultText(kPlayerWinHeadline), Settings.PlayerName + "!");
+    View.ShowResult(ResultText(TTextSlot::PlayerWon), Settings.PlayerName + "!");
   } else if (computerWon) {
     Raise(Settings.ComputerWins);
     View.PlayWaveResource("SND_FUNKY");
-    View.ShowResult(ResultText(kComputerWinHeadline), "Krakelino!");
+    View.ShowResult(ResultText(TTextSlot::ComputerWon), "Krakelino!");
   } else {
     Raise(Settings.Draws);
-    View.ShowResult(ResultText(kDrawHeadline), LoadText(Settings.Language, kDrawCaption));
+    View.ShowResult(ResultText(TTextSlot::DrawHeadline), LoadText(Settings.Language, TTextSlot::DrawCaption));
   }
   ResetGame();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/Random.h"
 #include "engine/Settings.h"
+#include "text/TextSlots.h"
 
 // What the engine needs of the window.
 class IGameView {
@@ -78,7 +79,7 @@ class TGame {
   static std::uint8_t CellAt(int x, int y, int* column = nullptr, int* row = nullptr);
 
   // The result message: headline, a blank line and the three tallies.
-  std::string ResultText(unsigned headline) const;
+  std::string ResultText(TTextSlot headline) const;
 
   bool Moved() const { return Moved_ != 0; }
 
