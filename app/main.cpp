@@ -1,15 +1,28 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ui/MainWindow.h"
+#include "ui/Sound.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
-  // The About box is made when the About command first asks for it.
-  TfrmMain frmMain;
-  frmMain.show();
-  return QApplication::exec();
+  int rc = 0;
+  {
+    // The About box is made when the About command first asks for it.
+    TfrmMain frmMain;
+    frmMain.show();
+    rc = QApplication::exec();
+  }
+  // The settings are saved. A sound server that does not answer still has a thread of ours
+  // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
+  if (TSdlSound::AnyLeftOpen()) {
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
+  return rc;
 }
