@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/MainWindow.h"
+#include "ui/SessionSignals.h"
 #include "ui/Sound.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,9 @@ int main(int argc, char* argv[]) {
   {
     // The About box is made when the About command first asks for it.
     TfrmMain frmMain;
+    // A session that ends by signal (no session manager to ask, as on Wayland or from a
+    // terminal) saves the run as a logout does.
+    TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
     frmMain.show();
     rc = QApplication::exec();
   }
