@@ -3,11 +3,31 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/CommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/SessionSignals.h"
 #include "ui/Sound.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before the toolkit starts, which needs a display and aborts without one.
+  const TCommandLine line = ParseCommandLine(argc, argv);
+  switch (line.Action) {
+    case TCommandLine::TAction::Help:
+      std::fputs(Usage().c_str(), stdout);
+      return 0;
+    case TCommandLine::TAction::Version:
+      std::printf("krakelino %s\n", KRK_VERSION);
+      return 0;
+    case TCommandLine::TAction::Refuse:
+      std::fprintf(stderr, "krakelino: %s\n%s", line.Error.c_str(), Usage().c_str());
+      return 2;
+    case TCommandLine::TAction::Run: break;
+  }
+  if (const std::string missing = MissingDisplay(line); !missing.empty()) {
+    std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
+    return 1;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
