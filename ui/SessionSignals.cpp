@@ -16,8 +16,10 @@ volatile std::sig_atomic_t WriteEnd = -1;
 extern "C" void OnSessionSignal(int number) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
-  // A full pipe already holds a signal the UI thread has yet to read: nothing is lost.
-  [[maybe_unused]] const ssize_t written = write(WriteEnd, &byte, 1);
+  const int fd = WriteEnd;
+  if (fd >= 0 && write(fd, &byte, 1) < 0) {
+    // A full pipe already holds a signal the UI thread has yet to read: nothing is lost.
+  }
   errno = saved;
 }
 
@@ -56,12 +58,14 @@ TSessionSignals::TSessionSignals(int readEnd, std::function<void(int)> onSignal,
 }
 
 TSessionSignals::~TSessionSignals() {
-  // The handlers go before the pipe they write to.
+  // The handlers go before the pipe they write to; one still running on another thread then
+  // finds no pipe rather than a closed one.
   RestoreDefaults();
   Notifier_->setEnabled(false);
-  close(ReadEnd_);
-  close(WriteEnd);
+  const int writeEnd = WriteEnd;
   WriteEnd = -1;
+  close(writeEnd);
+  close(ReadEnd_);
 }
 
 void TSessionSignals::Read() {
