@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <QTimer>
 
@@ -351,11 +354,20 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
   canClose = ++FailedSaves_ >= 2;
 }
 
-void TfrmMain::SaveForSessionEnd() {
-  if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
-  SaveSettings(Settings);
-  SavedForSessionEnd_ = true;
-  SessionSaved_ = Settings;
+bool TfrmMain::SaveForSessionEnd() {
+  if (SavedForSessionEnd_ && Settings == SessionSaved_) return true;
+  SavedForSessionEnd_ = SaveSettings(Settings);
+  if (SavedForSessionEnd_) SessionSaved_ = Settings;
+  return SavedForSessionEnd_;
+}
+
+void TfrmMain::EndSessionBySignal() {
+  const bool saved = SaveForSessionEnd();
+  if (!saved)
+    std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n",
+                 QFile::encodeName(SettingsFilePath()).constData());
+  // Every event loop ends, a modal box's as well as the program's own.
+  QCoreApplication::exit(saved ? 0 : 1);
 }
 
 // ---- Commands --------------------------------------------------------------------------------

@@ -70,7 +70,12 @@ class TfrmMain final : public QWidget, public IGameView {
   void UpdateCaptions();
 
   // Logging off or shutting down: saves once, silently, and never holds up the session's end.
-  void SaveForSessionEnd();
+  // False when the save was refused: then it does not count, and the next close saves again
+  // and reports.
+  bool SaveForSessionEnd();
+  // The session's end by signal: the same save, then the program ends, out of any box that is
+  // open, with exit code 0, or 1 and a line on standard error when the save was refused.
+  void EndSessionBySignal();
 
   // Opens the popup menu with its top-left corner at `global`.
   void OpenMenu(const QPoint& global);

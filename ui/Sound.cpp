@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "resources/Resources.h"
 #include "ui/Wave.h"
@@ -44,34 +48,91 @@ TSdl& Sdl() {
 
 }  // namespace
 
-TSdlSound::~TSdlSound() {
-  if (Opener_.joinable()) Opener_.join();
-  if (Device_ != 0) {
-    Sdl().SDL_CloseAudioDevice(Device_);
-    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+// Everything the device needs, shared by the object and the threads that open and close it,
+// so that a thread left waiting on a sound server never reaches into a destroyed object.
+struct TSdlSound::TState {
+  // A sound in the device's format: the embedded samples themselves, or a converted copy.
+  struct TClip {
+    const char* Name;
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::vector<std::uint8_t> Converted;
+  };
+
+  explicit TState(int rate) : Rate(rate) {}
+  void Open();
+  const TClip* Find(const char* name) const;
+
+  const int Rate;
+  std::thread Opener;
+  std::atomic<bool> Ready{false};
+  bool Started = false;
+  bool Closing = false;
+  std::uint32_t Device = 0;
+  std::vector<TClip> Clips;
+  std::future<void> Closed;
+};
+
+namespace {
+
+// What a frozen sound server keeps: the threads never come back, so nothing may wait on them.
+std::atomic<bool> LeftOpen{false};
+
+// Long enough for any answering server to let go of its stream, short enough for no player
+// to notice at the end.
+constexpr std::chrono::milliseconds kCloseBound{250};
+
+}  // namespace
+
+TSdlSound::TSdlSound(int rate) : State_(std::make_shared<TState>(rate)) {}
+
+TSdlSound::~TSdlSound() { Close(kCloseBound); }
+
+bool TSdlSound::AnyLeftOpen() { return LeftOpen; }
+
+bool TSdlSound::Close(std::chrono::milliseconds bound) {
+  TState& state = *State_;
+  if (!state.Closing) {
+    state.Closing = true;
+    state.Ready = false;  // nothing more is played
+    if (!state.Started) return true;
+    std::promise<void> done;
+    state.Closed = done.get_future();
+    // The closer owns the state with the object: whichever ends last frees it.
+    std::thread([keep = State_, done = std::move(done)]() mutable {
+      if (keep->Opener.joinable()) keep->Opener.join();
+      if (keep->Device != 0) {
+        Sdl().SDL_CloseAudioDevice(keep->Device);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        keep->Device = 0;
+      }
+      done.set_value();
+    }).detach();
   }
+  if (!state.Closed.valid()) return true;
+  if (state.Closed.wait_for(bound) == std::future_status::ready) return true;
+  LeftOpen = true;
+  return false;
 }
 
 void TSdlSound::OpenInBackground() {
-  std::lock_guard guard(Lock_);
-  if (Started_) return;
-  Started_ = true;
-  Opener_ = std::thread([this] { Open(); });
+  TState& state = *State_;
+  if (state.Started || state.Closing) return;
+  state.Started = true;
+  state.Opener = std::thread([&state] { state.Open(); });
 }
 
 bool TSdlSound::OpenNow() {
-  {
-    std::lock_guard guard(Lock_);
-    if (!Started_) {
-      Started_ = true;
-      Open();
-    }
+  TState& state = *State_;
+  if (!state.Started && !state.Closing) {
+    state.Started = true;
+    state.Open();
   }
-  if (Opener_.joinable()) Opener_.join();
-  return Ready_;
+  if (state.Opener.joinable()) state.Opener.join();
+  return state.Ready;
 }
 
-void TSdlSound::Open() {
+void TSdlSound::TState::Open() {
   const TSdl& sdl = Sdl();
   if (!sdl.SDL_QueueAudio) return;
   // The mixer of the desktop shows the stream under the program's name.
@@ -82,7 +143,7 @@ void TSdlSound::Open() {
   if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
 
   SDL_AudioSpec wanted{};
-  wanted.freq = Rate_;
+  wanted.freq = Rate;
   wanted.format = AUDIO_U8;
   wanted.channels = 1;
   wanted.samples = 512;
@@ -125,28 +186,32 @@ void TSdlSound::Open() {
     sdl.SDL_FreeWAV(buffer);
     if (!samples.empty()) clips.push_back({name, nullptr, 0, std::move(samples)});
   }
-  Clips_ = std::move(clips);
-  Device_ = device;
+  Clips = std::move(clips);
+  Device = device;
   sdl.SDL_PauseAudioDevice(device, 0);
-  Ready_ = true;
+  Ready = true;
 }
 
-const TSdlSound::TClip* TSdlSound::Find(const char* name) const {
-  for (const TClip& clip : Clips_)
+const TSdlSound::TState::TClip* TSdlSound::TState::Find(const char* name) const {
+  for (const TClip& clip : Clips)
     if (std::strcmp(clip.Name, name) == 0) return &clip;
   return nullptr;
 }
 
 void TSdlSound::Play(const char* name) {
-  if (!Ready_) return;  // no device (yet): nothing plays, nothing is reported
+  const TState& state = *State_;
+  if (!state.Ready) return;  // no device (yet): nothing plays, nothing is reported
   const TSdl& sdl = Sdl();
-  const TClip* clip = Find(name);
+  const auto* clip = state.Find(name);
   if (!clip) return;
   // The queue holds its own copy, so nothing needs to outlive this call.
-  sdl.SDL_ClearQueuedAudio(Device_);
+  sdl.SDL_ClearQueuedAudio(state.Device);
   const bool converted = !clip->Converted.empty();
-  sdl.SDL_QueueAudio(Device_, converted ? clip->Converted.data() : clip->Data,
+  sdl.SDL_QueueAudio(state.Device, converted ? clip->Converted.data() : clip->Data,
                      static_cast<Uint32>(converted ? clip->Converted.size() : clip->Size));
 }
 
-std::uint32_t TSdlSound::QueuedBytes() const { return Ready_ ? Sdl().SDL_GetQueuedAudioSize(Device_) : 0; }
+std::uint32_t TSdlSound::QueuedBytes() const {
+  const TState& state = *State_;
+  return state.Ready ? Sdl().SDL_GetQueuedAudioSize(state.Device) : 0;
+}

@@ -1,11 +1,8 @@
 #pragma once
 // The two sounds, played through SDL's audio subsystem straight from the embedded data.
-#include <atomic>
-#include <cstddef>
+#include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 class ISound {
  public:
@@ -17,7 +14,9 @@ class ISound {
 class TSdlSound final : public ISound {
  public:
   // The rate asked of the device: the sounds' own unless a test wants to see them converted.
-  explicit TSdlSound(int rate = 22050) : Rate_(rate) {}
+  explicit TSdlSound(int rate = 22050);
+  // Closes the device as Close does, with a short bound: never waits on a sound server that
+  // does not answer.
   ~TSdlSound() override;
   TSdlSound(const TSdlSound&) = delete;
   TSdlSound& operator=(const TSdlSound&) = delete;
@@ -30,23 +29,15 @@ class TSdlSound final : public ISound {
   // Bytes still waiting to be played (0 without a device).
   std::uint32_t QueuedBytes() const;
 
- private:
-  struct TClip;
-  void Open();
-  const TClip* Find(const char* name) const;
+  // Stops the sound and closes the device and SDL's audio, on a thread of their own that
+  // first lets a device still being opened finish. Waits for that at most `bound`: true when
+  // all is closed. Otherwise the thread keeps what it holds and is left to the process's end.
+  bool Close(std::chrono::milliseconds bound);
+  // Whether some device was left to a sound server that did not answer in time. A thread is
+  // then still inside SDL: the program must end without running the libraries' exit code.
+  static bool AnyLeftOpen();
 
-  const int Rate_;
-  std::thread Opener_;
-  std::mutex Lock_;
-  std::atomic<bool> Ready_{false};
-  bool Started_ = false;
-  std::uint32_t Device_ = 0;
-  // A sound in the device's format: the embedded samples themselves, or a converted copy.
-  struct TClip {
-    const char* Name;
-    const std::uint8_t* Data;
-    std::size_t Size;
-    std::vector<std::uint8_t> Converted;
-  };
-  std::vector<TClip> Clips_;
+ private:
+  struct TState;
+  std::shared_ptr<TState> State_;
 };

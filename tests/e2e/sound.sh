@@ -3,27 +3,11 @@
 # is recorded while the game runs. A player's win sounds for the whole clip; a second win while
 # the first still sounds cuts the first off; the mixer lists the stream under the game's name.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/pulse.sh"
 
 RATE=22050
 REC=$WORK/rec.raw
-# Only the server started here: no other server is asked, none is spawned.
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse.sock
-export PULSE_CLIENTCONFIG=$WORK/client.conf
-printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-unset PULSE_SINK PULSE_SOURCE PULSE_PROP
-export SDL_AUDIODRIVER=pulseaudio
-cat >"$WORK/server.pa" <<EOF
-load-module module-null-sink sink_name=krk_test rate=$RATE channels=1 format=s16le
-load-module module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse.sock
-set-default-sink krk_test
-EOF
-# No display and no session bus: the server must not reach out to anything of the desktop.
-env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n -F "$WORK/server.pa" \
-  --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --realtime=no --high-priority=no --log-target=stderr 2>"$WORK/pulse.log" &
-PIDS+=($!)
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || fail "the private sound server did not come up (see pulse.log)"
+start_pulse $RATE
 
 parec --device=krk_test.monitor --format=u8 --rate=$RATE --channels=1 --latency-msec=20 --raw >"$REC" 2>"$WORK/parec.log" &
 PIDS+=($!)
@@ -37,13 +21,7 @@ start_x
 start_game
 
 # The device opens after the first paint and stays open: the mixer names its stream.
-for _ in $(seq 100); do
-  pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
-  grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt" && break
-  sleep 0.05
-done
-grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt" ||
-  fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+wait_stream
 
 # ---- Playing --------------------------------------------------------------------------------
 

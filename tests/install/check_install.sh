@@ -3,13 +3,14 @@
 #   check_install.sh prefix   cmake --install into <scratch>/usr: bin/krakelino
 #   check_install.sh deb      cpack -G DEB, then the package unpacked into
 #                             <scratch>/root: usr/games/krakelino
-# Needs BUILD_DIR, APP_ID, CMAKE and CPACK in the environment (set by ctest).
+# Needs BUILD_DIR, APP_ID, CMAKE, CPACK and VERSION in the environment (set by
+# ctest).
 # Nothing outside the scratch folder is written but the build folder's
 # install manifests.
 set -euo pipefail
 
 mode=${1:?prefix or deb}
-: "${BUILD_DIR:?}" "${APP_ID:?}" "${CMAKE:?}" "${CPACK:?}"
+: "${BUILD_DIR:?}" "${APP_ID:?}" "${CMAKE:?}" "${CPACK:?}" "${VERSION:?}"
 unset DESTDIR
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krk-install.XXXXXX")
@@ -42,7 +43,26 @@ check_tree() {
   grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metainfo has another id"
   grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
     fail "the metainfo launches another desktop entry"
-  [[ $(file -b "$usr/share/krakelino/screenshot.png") == "PNG image data"* ]] || fail "no screenshot"
+  # The metainfo names the screenshot by its address; the megabyte stays out.
+  [ ! -e "$usr/share/krakelino" ] || fail "usr/share/krakelino is installed: $(ls "$usr/share/krakelino")"
+
+  # Compressed as Debian wants: gzip -9n, no name and no time in the header.
+  local doc=$usr/share/doc/krakelino man=$usr/share/man/man6/krakelino.6.gz gz
+  for gz in "$man" "$doc/changelog.gz"; do
+    [ -f "$gz" ] || fail "no ${gz#"$root"/}"
+    [ "$(od -An -tu1 -N9 "$gz" | tr -s ' ')" = " 31 139 8 0 0 0 0 0 2" ] ||
+      fail "${gz#"$root"/} is not compressed with gzip -9n: $(od -An -tx1 -N10 "$gz")"
+  done
+  [ "$(head -n1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file is not in the machine-readable format"
+  [[ $(gzip -dc "$doc/changelog.gz" | head -n1) == "krakelino ($VERSION) "* ]] ||
+    fail "the changelog does not begin with $VERSION: $(gzip -dc "$doc/changelog.gz" | head -n1)"
+  # The manual page reads without a warning from man and groff, for the version installed.
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" >"$scratch/man.txt" 2>"$scratch/man.err" ||
+    { cat "$scratch/man.err" >&2; fail "man cannot show the manual page"; }
+  [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about the manual page"; }
+  grep -q "^KRAKELINO(6)" "$scratch/man.txt" || fail "the manual page is not in section 6"
+  grep -q "Krakelino $VERSION" "$scratch/man.txt" || fail "the manual page is not for $VERSION"
 
   # The installed metainfo against the installed desktop entry and icons.
   appstreamcli validate-tree --no-net "$root" >"$scratch/validate.log" 2>&1 ||
@@ -63,7 +83,7 @@ case $mode in
     deb=${debs[0]}
 
     [ "$(dpkg-deb -f "$deb" Package)" = krakelino ] || fail "package name $(dpkg-deb -f "$deb" Package)"
-    [ "$(dpkg-deb -f "$deb" Version)" = 1.0.0 ] || fail "version $(dpkg-deb -f "$deb" Version)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] || fail "version $(dpkg-deb -f "$deb" Version)"
     [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section $(dpkg-deb -f "$deb" Section)"
     [ "$(dpkg-deb -f "$deb" Maintainer)" = "Kralle Krakel <kralle@example.org>" ] ||
       fail "maintainer $(dpkg-deb -f "$deb" Maintainer)"
@@ -73,6 +93,15 @@ case $mode in
     for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2- qt6-qpa-plugins; do
       grep -q "\(^\|, \)$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
+
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    grep -q "\(^\|, \)qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
+
+    # Debian's own checks: not one error, not one warning.
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+      { cat "$scratch/lintian.log" >&2; fail "lintian failed"; }
+    tags=$(grep -E '^[EW]: ' "$scratch/lintian.log" || true)
+    [ -z "$tags" ] || fail "lintian: $tags"
 
     # Everything belongs to root, whoever built the package.
     others=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')

@@ -1,8 +1,13 @@
 // The sounds through SDL's disk driver, which writes what the device would play to a file.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,7 +60,9 @@ TEST(SoundTest, PlaysTheWholeSoundAndNothingForAnUnknownName) {
     EXPECT_EQ(sound.QueuedBytes(), 0u);
     sound.Play("SND_SHIT");
     WaitUntilPlayed(sound);
+    EXPECT_TRUE(sound.Close(std::chrono::seconds(5))) << "a device that answers closes";
   }
+  EXPECT_FALSE(TSdlSound::AnyLeftOpen());
   const std::size_t span = SoundSpan(disk.path);
   EXPECT_LE(span, 38194u);
   EXPECT_GT(span, 38194u * 9 / 10) << "about 1.73 s of sound";
@@ -104,4 +111,44 @@ TEST(SoundTest, PlayBeforeTheDeviceIsOpenIsSilent) {
   sound.Play("SND_SHIT");  // start-up has not opened the device yet
   EXPECT_EQ(sound.QueuedBytes(), 0u);
   sound.OpenInBackground();
+}
+
+// A sound server that takes the connection and never answers, as one stopped with SIGSTOP
+// does: the device is still being opened when the sound goes, and nothing waits for it.
+TEST(SoundTest, ASoundServerThatNeverAnswersHoldsNothingUp) {
+  const std::string dir = TempPath("frozen");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string socketPath = dir + "/native", config = dir + "/client.conf";
+  std::FILE* conf = std::fopen(config.c_str(), "w");
+  ASSERT_TRUE(conf);
+  std::fputs("autospawn = no\n", conf);
+  std::fclose(conf);
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+  setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+
+  auto* sound = new TSdlSound;
+  sound->OpenInBackground();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // connected, waiting for an answer
+  sound->Play("SND_FUNKY");
+  EXPECT_EQ(sound->QueuedBytes(), 0u);
+  // Destroyed on a thread of its own, so that a hang fails the test instead of stopping it.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> gone = done->get_future();
+  std::thread([sound, done] {
+    delete sound;
+    done->set_value();
+  }).detach();
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the sound waits on the server";
+  EXPECT_TRUE(TSdlSound::AnyLeftOpen());
+  // The socket stays open: the thread left behind goes on waiting until the process ends.
+  std::remove(socketPath.c_str());
+  std::remove(config.c_str());
+  rmdir(dir.c_str());
 }

@@ -211,15 +211,29 @@ TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
 }
 
 TEST_F(WindowTest, SessionEndSavesOnceAndNeverShowsABox) {
+  Start();
+  Window->Settings.Draws = 9;
+  EXPECT_TRUE(Window->SaveForSessionEnd());
+  EXPECT_TRUE(ReadIni().contains("Unentschieden=9\r\n"));
+  QFile::remove(IniPath());
+  Window->close();  // the session's end closes the window as well: nothing new to save
+  EXPECT_TRUE(Dialogs.Boxes.empty());
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_FALSE(QFile::exists(IniPath())) << "saved a second time";
+}
+
+TEST_F(WindowTest, ARefusedSessionEndSaveDoesNotCountAsSaved) {
   QFile blocker(Home.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
   Start();
-  Window->SaveForSessionEnd();
-  Window->close();  // the session's end closes the window as well
-  EXPECT_TRUE(Dialogs.Boxes.empty());
-  EXPECT_FALSE(Window->isVisible());
+  EXPECT_FALSE(Window->SaveForSessionEnd());
+  EXPECT_TRUE(Dialogs.Boxes.empty()) << "the session's end shows no box";
+  Window->close();
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u) << "the next close saves again and reports";
+  EXPECT_EQ(Dialogs.Boxes[0].Kind, "stop");
+  EXPECT_TRUE(Window->isVisible());
 }
 
 TEST(BitmapTest, OwnDecoderAgreesWithQtsOnEveryEmbeddedBitmap) {

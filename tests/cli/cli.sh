@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The command line without any display: --help and --version answer and exit 0, a missing
+# display is one clear line and exit code 1, anything unknown an error, the usage and exit
+# code 2; the toolkit's own options reach the toolkit.
+set -euo pipefail
+GAME=${GAME:?path of the krakelino program}
+VERSION=${VERSION:?the project version}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export SDL_AUDIODRIVER=dummy
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs the game with the arguments given; sets RC, OUT and ERR.
+run() {
+  RC=0
+  timeout 10 "$GAME" "$@" >"$WORK/out" 2>"$WORK/err" || RC=$?
+  OUT=$(cat "$WORK/out") ERR=$(cat "$WORK/err")
+}
+
+usage_first='Usage: krakelino [option]'
+
+for help in --help -h; do
+  run $help
+  [ "$RC" = 0 ] || fail "$help: exit code $RC"
+  [ "$(head -n1 <<<"$OUT")" = "$usage_first" ] || fail "$help printed: $OUT"
+  [[ $OUT == *--version* ]] || fail "$help does not name --version: $OUT"
+  [ -z "$ERR" ] || fail "$help wrote to standard error: $ERR"
+done
+
+run --version
+[ "$RC" = 0 ] || fail "--version: exit code $RC"
+[ "$OUT" = "krakelino $VERSION" ] || fail "--version printed: $OUT"
+[ -z "$ERR" ] || fail "--version wrote to standard error: $ERR"
+
+run
+[ "$RC" = 1 ] || fail "no display: exit code $RC, not 1"
+[ "$(wc -l <"$WORK/err")" = 1 ] || fail "no display: not one line: $ERR"
+[[ $ERR == krakelino:*DISPLAY*WAYLAND_DISPLAY* ]] || fail "no display: $ERR"
+[ -z "$OUT" ] || fail "no display: printed $OUT"
+
+# Wrong command lines, each with what its one-line error must name.
+while IFS='|' read -r args named; do
+  read -ra argv <<<"$args"
+  run "${argv[@]}"
+  [ "$RC" = 2 ] || fail "'$args': exit code $RC, not 2"
+  first=$(head -n1 <<<"$ERR")
+  [[ $first == krakelino:* && $first == *"$named"* ]] || fail "'$args': error line '$first'"
+  [ "$(sed -n 2p <<<"$ERR")" = "$usage_first" ] || fail "'$args': no usage after the error: $ERR"
+  [ -z "$OUT" ] || fail "'$args': printed $OUT"
+done <<'EOT'
+--verbose|--verbose
+-x|-x
+KRK.Ini|KRK.Ini
+-style|-style
+-platform offscreen --fullscreen|--fullscreen
+EOT
+
+# The toolkit's own options reach it: the offscreen platform needs no display. The game
+# runs until SIGTERM ends it as a session's end does, saving.
+RC=0
+timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen -style=Fusion -reverse >"$WORK/out" 2>"$WORK/err" || RC=$?
+[ "$RC" = 0 ] || fail "with Qt's options: exit code $RC; $(cat "$WORK/err")"
+[ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "with Qt's options: nothing saved"
+echo "cli: passed"

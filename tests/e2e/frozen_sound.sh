@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A sound server that stops answering (SIGSTOP) never keeps the game alive: the close saves,
+# the window goes and the process ends, whether the server froze with the game's stream open
+# or while the game was still opening it.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/pulse.sh"
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
+
+start_pulse
+start_x
+
+# Closes the game with Alt+F4 and waits for its end, with a bound that only catches a hang.
+# Sets ENDED_IN to the seconds from the key to the end.
+close_and_wait() {
+  local t0 t1 rc
+  t0=$(date +%s%N)
+  xdotool windowactivate --sync "$MAIN" key alt+F4
+  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  t1=$(date +%s%N)
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 10 s after Alt+F4 ($1)"
+  rc=0
+  wait "$GAME_PID" || rc=$?
+  [ $rc = 0 ] || fail "the game ended with $rc ($1)"
+  ENDED_IN=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.2f", n / 1e9 }')
+}
+
+modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
+
+# ---- Frozen with the game's stream open --------------------------------------------------------
+start_game
+wait_stream
+xdotool windowactivate --sync "$MAIN" key ctrl+u  # a change for the close to save
+kill -STOP "$PULSE_PID"
+close_and_wait "stream open"
+[ "$(modus)" = 0 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
+open_time=$ENDED_IN
+kill -CONT "$PULSE_PID"
+
+# ---- Frozen before the game asks it for a stream -----------------------------------------------
+kill -STOP "$PULSE_PID"
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+close_and_wait "still opening"
+[ "$(modus)" = 1 ] || fail "the close did not save the mode (still opening): Modus=$(modus)"
+kill -CONT "$PULSE_PID"
+pactl info >/dev/null || fail "the sound server does not answer once resumed"
+
+echo "e2e frozen_sound: passed (ended ${open_time} s and ${ENDED_IN} s after Alt+F4)"

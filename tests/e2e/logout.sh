@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Logging off an X session: the session manager asks the game to save for a shutdown. The
+# save is silent; when it is refused it does not count, and the next close saves again and
+# reports with the refusal box.
+source "$(dirname "$0")/lib.sh"
+SM=${SESSION_MANAGER_TOOL:?path of session_manager}
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
+start_x
+
+mkfifo "$WORK/sm.in"
+"$SM" <"$WORK/sm.in" >"$WORK/sm.out" 2>"$WORK/sm.log" &
+PIDS+=($!)
+exec 7>"$WORK/sm.in"
+for _ in $(seq 100); do grep -q '^SESSION_MANAGER=' "$WORK/sm.out" && break; sleep 0.05; done
+line=$(grep '^SESSION_MANAGER=' "$WORK/sm.out") || fail "the session manager did not start: $(cat "$WORK/sm.log")"
+export SESSION_MANAGER=${line#SESSION_MANAGER=}
+
+value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
+# Waits for the session manager's line number $1 to be $2.
+wait_sm() {
+  for _ in $(seq 200); do [ "$(sed -n "$1p" "$WORK/sm.out")" = "$2" ] && return 0; sleep 0.05; done
+  fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
+}
+windows() { xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l; }
+
+# ---- A logout saves, silently, and the game goes on when it is cancelled ---------------------
+start_game
+wait_sm 2 registered
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+echo save >&7
+wait_sm 3 "saved 1"
+[ "$(value Modus)" = 0 ] || fail "the logout did not save the mode: Modus=$(value Modus)"
+sleep 0.3
+[ "$(windows)" = 1 ] || fail "a box showed at the logout"
+xdotool windowactivate --sync "$MAIN" key alt+F4
+wait_exit
+wait "$GAME_PID" || fail "the close after the logout ended with $?"
+
+# ---- A refused logout save: the next close reports -----------------------------------------
+mv "$XDG_CONFIG_HOME/krakelino" "$WORK/kept"
+printf 'no folder\n' >"$XDG_CONFIG_HOME/krakelino"
+# With no file to read the game has its defaults: the strong mode on, which the kept file has off.
+start_game
+wait_sm 4 registered
+echo save >&7
+wait_sm 5 "saved 1"
+sleep 0.3
+[ "$(windows)" = 1 ] || fail "a box showed at the refused logout save"
+xdotool windowactivate --sync "$MAIN" key alt+F4
+for _ in $(seq 100); do [ "$(windows)" = 2 ] && break; sleep 0.05; done
+[ "$(windows)" = 2 ] || fail "the close after a refused logout save showed no refusal box"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the refusal"
+xdotool key Return
+for _ in $(seq 100); do [ "$(windows)" = 1 ] && break; sleep 0.05; done
+# The player mends the cause and closes again: saved now.
+rm "$XDG_CONFIG_HOME/krakelino"
+mv "$WORK/kept" "$XDG_CONFIG_HOME/krakelino"
+xdotool windowactivate --sync "$MAIN" key alt+F4
+wait_exit
+wait "$GAME_PID" || fail "the close after the mend ended with $?"
+[ "$(value Modus)" = 1 ] || fail "the close after the mend did not save the mode: Modus=$(value Modus)"
+echo quit >&7
+echo "e2e logout: passed"

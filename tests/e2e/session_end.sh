@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A session that ends by signal keeps the run: SIGTERM, SIGHUP and SIGINT save once, silently,
+# and end the program with exit code 0, also while a box of the game is open. A save that is
+# refused ends it with exit code 1 and a line on standard error, no box.
+source "$(dirname "$0")/lib.sh"
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+printf '[Config]\r\nStart=0\r\nModus=1\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n' >"$ini"
+start_x
+
+value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
+games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
+
+# Sends signal $1 and waits, with a bound that only catches a hang, for the game to end with
+# exit code $2.
+end_by() {
+  local rc=0
+  kill -"$1" "$GAME_PID"
+  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 10 s after SIG$1 ($3)"
+  wait "$GAME_PID" || rc=$?
+  [ "$rc" = "$2" ] || fail "SIG$1 ($3): exit code $rc, not $2; $(cat "$WORK/game.log")"
+}
+
+# Plays on the first free cell until a result box shows; leaves it open.
+play_until_result_box() {
+  local b free title
+  for _ in 1 2 3 4 5; do
+    b=$(board)
+    free=$(expr index "$b" .)
+    [ "$free" -gt 0 ] || fail "no free cell left and no result box: $b"
+    click_cell "$free"
+    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+      xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && { wait_window "$title" >/dev/null; return 0; }
+    done
+  done
+  fail "no result box"
+}
+
+# ---- SIGTERM after a changed mode and a finished game ----------------------------------------
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
+end_by TERM 0 "after a game"
+[ "$(value Modus)" = 0 ] || fail "the changed mode was not saved: Modus=$(value Modus)"
+[ "$(games)" = 13 ] || fail "the finished game was not counted: $(games) games"
+
+# ---- SIGTERM with the "Fehler" box open --------------------------------------------------------
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+click_cell 5
+b=$(board)
+for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
+click_cell "$taken"
+wait_window Fehler >/dev/null
+end_by TERM 0 "Fehler box open"
+[ "$(value Modus)" = 1 ] || fail "the mode was not saved with the Fehler box open: Modus=$(value Modus)"
+
+# ---- SIGHUP with a result box open -------------------------------------------------------------
+start_game
+play_until_result_box
+end_by HUP 0 "result box open"
+[ "$(games)" = 14 ] || fail "the game of the open result box was not counted: $(games) games"
+
+# ---- SIGINT with the name box open -------------------------------------------------------------
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+xdotool mousemove --window "$MAIN" 150 150 click 3
+sleep 0.3
+xdotool key n n Return
+wait_window "Dein Name..." >/dev/null
+xdotool type --delay 20 "Zora"
+end_by INT 0 "name box open"
+[ "$(value Modus)" = 0 ] || fail "the mode was not saved with the name box open: Modus=$(value Modus)"
+[ -z "$(value Spieler_Name | grep Zora)" ] || fail "the name box's text counted as given"
+
+# ---- SIGTERM with the About box open -----------------------------------------------------------
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u ctrl+p
+wait_window "Über Krakelino..." >/dev/null
+end_by TERM 0 "About box open"
+[ "$(value Modus)" = 1 ] || fail "the mode was not saved with the About box open: Modus=$(value Modus)"
+
+# ---- A refused save: a file where the folder should be -----------------------------------------
+saved=$(cat "$ini")
+mv "$XDG_CONFIG_HOME/krakelino" "$WORK/kept"
+printf 'no folder\n' >"$XDG_CONFIG_HOME/krakelino"
+start_game
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+end_by TERM 1 "save refused"
+grep -q "could not be saved" "$WORK/game.log" || fail "no word of the refused save: $(cat "$WORK/game.log")"
+[ "$(cat "$XDG_CONFIG_HOME/krakelino")" = "no folder" ] || fail "the file in the folder's place was changed"
+[ "$(cat "$WORK/kept/KRK.Ini")" = "$saved" ] || fail "the settings changed"
+
+echo "e2e session_end: passed"

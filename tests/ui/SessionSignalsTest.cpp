@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTest>
+#include <csignal>
+#include <vector>
+
+#include "ui/SessionSignals.h"
+
+namespace {
+
+bool DefaultAction(int number) {
+  struct sigaction now {};
+  sigaction(number, nullptr, &now);
+  return now.sa_handler == SIG_DFL;
+}
+
+}  // namespace
+
+// Each of the three reaches the UI thread's loop once, however many follow it, and the
+// program's default answer to them is back once the watcher goes.
+TEST(SessionSignalsTest, ASignalReachesTheLoopOnceAndTheDefaultsComeBack) {
+  for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+    std::vector<int> got;
+    {
+      QObject owner;
+      ASSERT_TRUE(TSessionSignals::Install([&got](int n) { got.push_back(n); }, &owner));
+      EXPECT_FALSE(TSessionSignals::Install([](int) {}, &owner)) << "one watcher per process";
+      raise(number);
+      EXPECT_TRUE(got.empty()) << "nothing runs inside the handler";
+      raise(SIGHUP);
+      for (int i = 0; i < 200 && got.empty(); ++i) QTest::qWait(5);
+      QTest::qWait(50);
+      ASSERT_EQ(got, std::vector<int>{number});
+      raise(SIGTERM);  // after the first: still caught, still nothing more
+      QTest::qWait(50);
+      EXPECT_EQ(got.size(), 1u);
+    }
+    EXPECT_TRUE(DefaultAction(SIGTERM) && DefaultAction(SIGHUP) && DefaultAction(SIGINT));
+  }
+}

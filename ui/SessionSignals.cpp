@@ -1,0 +1,81 @@
+#include "ui/SessionSignals.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The write end of the pipe: set before the handlers are, never changed after.
+volatile std::sig_atomic_t WriteEnd = -1;
+
+extern "C" void OnSessionSignal(int number) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(number);
+  const int fd = WriteEnd;
+  if (fd >= 0 && write(fd, &byte, 1) < 0) {
+    // A full pipe already holds a signal the UI thread has yet to read: nothing is lost.
+  }
+  errno = saved;
+}
+
+void RestoreDefaults() {
+  for (const int number : kSignals) std::signal(number, SIG_DFL);
+}
+
+}  // namespace
+
+bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
+  if (WriteEnd != -1) return false;  // one watcher per process
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  WriteEnd = ends[1];
+  struct sigaction action {};
+  action.sa_handler = OnSessionSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int number : kSignals) {
+    if (sigaction(number, &action, nullptr) != 0) {
+      RestoreDefaults();
+      close(ends[0]);
+      close(ends[1]);
+      WriteEnd = -1;
+      return false;
+    }
+  }
+  new TSessionSignals(ends[0], std::move(onSignal), parent);
+  return true;
+}
+
+TSessionSignals::TSessionSignals(int readEnd, std::function<void(int)> onSignal, QObject* parent)
+    : QObject(parent), ReadEnd_(readEnd), OnSignal_(std::move(onSignal)) {
+  Notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
+  connect(Notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+}
+
+TSessionSignals::~TSessionSignals() {
+  // The handlers go before the pipe they write to; one still running on another thread then
+  // finds no pipe rather than a closed one.
+  RestoreDefaults();
+  Notifier_->setEnabled(false);
+  const int writeEnd = WriteEnd;
+  WriteEnd = -1;
+  close(writeEnd);
+  close(ReadEnd_);
+}
+
+void TSessionSignals::Read() {
+  unsigned char byte = 0;
+  int first = 0;
+  while (read(ReadEnd_, &byte, 1) == 1)
+    if (first == 0) first = byte;
+  if (first == 0 || !OnSignal_) return;
+  // Called once: what the signal asks for is under way.
+  auto onSignal = std::move(OnSignal_);
+  OnSignal_ = nullptr;
+  onSignal(first);
+}
