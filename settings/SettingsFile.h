@@ -18,8 +18,9 @@ void LoadSettings(TSettings& settings, const QString& path);
 // Writes all seven fields in one atomic replace of the file, which is read from disk right
 // before, so that every line another program wrote meanwhile stays. The folder is made when
 // missing. Returns false, leaving the file on disk as it was, when the save is refused: the
-// folder cannot be made, the existing file cannot be read, the new one cannot be written or
-// put in place, or the name holds a character the file cannot hold. Never throws.
+// folder cannot be made, the existing file cannot be read, the new one cannot be written in
+// full and synced to disk (a full disk included) or put in place, or the name holds a
+// character the file cannot hold. Never throws.
 bool SaveSettings(const TSettings& settings);
 bool SaveSettings(const TSettings& settings, const QString& path);
 

@@ -18,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeDisk.h"
 #include "KillLoop.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 
 extern char** environ;
+
+// Paths in failure messages as text, not as arrays of 16-bit units.
+void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace {
 
@@ -218,6 +222,62 @@ TEST_F(SettingsFile, ARefusedSaveChangesNothingOnDisk) {
     });
     EXPECT_FALSE(saved);
     EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// The file as a player's long-kept KRK.Ini may be: the seven keys after `foreignBytes` of
+// other lines.
+std::string OldFileOf(std::size_t foreignBytes) {
+  std::string foreign = "; by hand\r\n[Fenster]\r\n";
+  for (int n = 0; foreign.size() < foreignBytes; ++n) foreign += "Zeile" + std::to_string(n) + "=" + std::string(40, 'w') + "\r\n";
+  return WriteSettings(foreign, ReadSettings(""));
+}
+
+struct TDiskCase {
+  const char* What;
+  std::size_t ForeignBytes;  // of the old file, which the new one outgrows by a few bytes
+  std::size_t FreeBytes;     // what the disk takes before it is full
+  int SyncError = 0;         // what the sync of the new file reports, when not 0
+};
+
+// Either side of the 16 KiB a buffered writer holds back until it flushes.
+const TDiskCase kDiskCases[] = {
+    {"a small file, the disk already full", 0, 0},
+    {"a small file, the disk full after 100 bytes", 0, 100},
+    {"a file over 16 KiB, the disk already full", 40000, 0},
+    {"a file over 16 KiB, the disk full after 4 KiB", 40000, 4096},
+    {"a file over 16 KiB, the disk full a few bytes before its end", 40000, 40000},
+    {"a small file, all written but the sync finds the disk full", 0, 1 << 20, ENOSPC},
+    {"a file over 16 KiB, all written but the sync reports an I/O error", 40000, 1 << 20, EIO},
+};
+
+// A save onto a disk that runs full is refused, and the old file stays whole, with no trace of
+// the new one.
+TEST_F(SettingsFile, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
+  for (const TDiskCase& c : kDiskCases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("krakelino/KRK.Ini");
+    const std::string old = OldFileOf(c.ForeignBytes);
+    WriteBytes(path, old);
+    const std::map<QString, std::string> before = Snapshot(dir.path());
+    const std::string folder = QFile::encodeName(QFileInfo(dir.path() + "/krakelino").canonicalFilePath()).toStdString();
+
+    FakeDisk::Fill(folder, c.FreeBytes);
+    if (c.SyncError) FakeDisk::FailSync(folder, c.SyncError, true, false);
+    const bool saved = SaveSettings(Sample(), path);
+    const int refusedWrites = FakeDisk::RefusedWrites();
+    FakeDisk::Clear();
+
+    EXPECT_FALSE(saved);
+    if (!c.SyncError) EXPECT_GT(refusedWrites, 0) << "the disk never ran full";
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(ReadBytes(path), old);
+
+    // With room again, the same save goes through.
+    ASSERT_TRUE(SaveSettings(Sample(), path));
+    EXPECT_EQ(ReadBytes(path), WriteSettings(old, Sample()));
   }
 }
 
