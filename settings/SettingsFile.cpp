@@ -122,10 +122,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 // cannot sync at all (EINVAL) has nothing to report.
 bool SyncFile(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
 
-// Makes the rename that put the new file in place durable.
+// Makes the rename that put the new file in place durable. The file is in place already: a
+// folder that cannot be opened for this (one with write and search rights but no read right)
+// does not undo the save, while an error of the disk in the sync itself is one.
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return true;
   const bool synced = SyncFile(fd);
   ::close(fd);
   return synced;

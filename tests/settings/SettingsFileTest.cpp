@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -279,6 +281,54 @@ TEST_F(SettingsFile, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
     ASSERT_TRUE(SaveSettings(Sample(), path));
     EXPECT_EQ(ReadBytes(path), WriteSettings(old, Sample()));
   }
+}
+
+// While it lives, root meets permission bits as any user does: the rights to pass over them
+// are taken out of the thread's effective set, and put back at the end.
+class TPermissionBitsApply {
+ public:
+  TPermissionBitsApply() {
+    if (::syscall(SYS_capget, &Header_, Saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {Saved_[0], Saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    Reduced_ = ::syscall(SYS_capset, &Header_, reduced) == 0;
+  }
+  ~TPermissionBitsApply() {
+    if (Reduced_) ::syscall(SYS_capset, &Header_, Saved_);
+  }
+
+ private:
+  __user_cap_header_struct Header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct Saved_[2]{};
+  bool Reduced_ = false;
+};
+
+// Once the new file has taken the old one's place the save has worked: a folder that cannot
+// be opened for syncing (write and search rights, no read right) does not make it a refusal.
+TEST_F(SettingsFile, AFolderWithoutReadRightStillTakesTheSave) {
+  WriteBytes(IniPath(), kOld);
+  const QByteArray folder = QFile::encodeName(Root() + "/krakelino");
+  ASSERT_EQ(::chmod(folder.constData(), 0333), 0);
+  bool saved = false;
+  {
+    const TPermissionBitsApply asAUser;
+    const int probe = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (probe >= 0) ::close(probe);
+    EXPECT_LT(probe, 0) << "the folder can be read after all";
+    saved = SaveSettings(Sample(), IniPath());
+  }
+  ::chmod(folder.constData(), 0755);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
+}
+
+// An error of the disk while the folder is synced is reported, though the file is in place.
+TEST_F(SettingsFile, AnErrorInSyncingTheFolderIsReported) {
+  WriteBytes(IniPath(), kOld);
+  FakeDisk::FailSync(QFile::encodeName(QFileInfo(Root() + "/krakelino").canonicalFilePath()).toStdString(), EIO, false, true);
+  const bool saved = SaveSettings(Sample(), IniPath());
+  FakeDisk::Clear();
+  EXPECT_FALSE(saved);
 }
 
 // A child saves over and over and is killed at random moments; every time the file must hold
