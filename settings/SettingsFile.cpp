@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -81,8 +82,9 @@ struct TOldFile {
 };
 
 // The file's bytes: empty when there is no file, nothing when there is one that cannot be read
-// (a folder, a device, a pipe, no permission; a dangling link counts as no file). Only a regular
-// file is read, and a pipe in its place is opened without waiting for a writer.
+// (a folder, a device, a pipe, no permission, more than kMaxSettingsFileBytes; a dangling link
+// counts as no file). Only a regular file is read, and a pipe in its place is opened without
+// waiting for a writer. A file too large is not read at all, nor one that grows too large.
 std::optional<TOldFile> ReadOldFile(const std::string& path) {
   TOldFile old;
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -91,6 +93,7 @@ std::optional<TOldFile> ReadOldFile(const std::string& path) {
     return std::nullopt;
   }
   if (::fstat(fd.Get(), &old.Status) != 0 || !S_ISREG(old.Status.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(old.Status.st_size) > kMaxSettingsFileBytes) return std::nullopt;
   old.Exists = true;
   old.Bytes.reserve(static_cast<std::size_t>(old.Status.st_size));
   char chunk[65536];
@@ -101,6 +104,7 @@ std::optional<TOldFile> ReadOldFile(const std::string& path) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
+    if (old.Bytes.size() + static_cast<std::size_t>(n) > kMaxSettingsFileBytes) return std::nullopt;
     old.Bytes.append(chunk, static_cast<std::size_t>(n));
   }
   return old;

@@ -10,7 +10,8 @@
 QString SettingsFilePath();
 
 // Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value
-// that is no number, a file that cannot be opened) takes its default. Reports nothing, writes
+// that is no number, a file that cannot be opened or is larger than kMaxSettingsFileBytes)
+// takes its default. Reports nothing, writes
 // nothing, never throws.
 void LoadSettings(TSettings& settings);
 void LoadSettings(TSettings& settings, const QString& path);
@@ -18,7 +19,8 @@ void LoadSettings(TSettings& settings, const QString& path);
 // Writes all seven fields in one atomic replace of the file, which is read from disk right
 // before, so that every line another program wrote meanwhile stays. The folder is made when
 // missing. Returns false, leaving the file on disk as it was, when the save is refused: the
-// folder cannot be made, the existing file cannot be read, the new one cannot be written in
+// folder cannot be made, the existing file cannot be read or is larger than
+// kMaxSettingsFileBytes, the new one cannot be written in
 // full and synced to disk (a full disk included) or put in place, or the name holds a
 // character the file cannot hold. Never throws.
 bool SaveSettings(const TSettings& settings);

@@ -39,7 +39,7 @@ std::string WriteSettings(std::string_view oldBytes, const TSettings& settings) 
   ini.WriteNumber(kStand, "Siege_KRK", settings.ComputerWins);
   ini.WriteNumber(kStand, "Siege_Spieler", settings.PlayerWins);
   ini.WriteNumber(kStand, "Unentschieden", settings.Draws);
-  return ini.Bytes();
+  return ini.TakeBytes();
 }
 
 bool CanStoreName(std::string_view name) { return Cp1252CanHoldText(OneLine(name)); }

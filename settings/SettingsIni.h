@@ -1,5 +1,6 @@
 #pragma once
 // The seven settings in the bytes of KRK.Ini, without touching any disk.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,10 @@
 
 // What the player is told when a save is refused. The window shows it as it stands.
 inline constexpr std::string_view kSaveRefusedMessage = "nach KRK.Ini kann nicht geschrieben werden.";
+
+// The largest KRK.Ini the program reads: far above any the program writes. A larger file is
+// neither read nor written; its values take their defaults and a save over it is refused.
+inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{16} * 1024 * 1024;
 
 // The settings stored in the file's bytes; whatever is missing or unreadable takes its default
 // (the player starts, strong mode, German, "Rudi Ratlos", no wins, no draws).

@@ -331,6 +331,29 @@ TEST_F(SettingsFile, AnErrorInSyncingTheFolderIsReported) {
   EXPECT_FALSE(saved);
 }
 
+// A file far larger than any the program writes is neither read nor written over: its values
+// take their defaults and the save is refused. One of exactly the largest size is read and
+// saved as any other.
+TEST_F(SettingsFile, AFileOverTheSizeLimitIsNeitherReadNorWritten) {
+  const std::string keys = "[Stand]\r\nSiege_KRK=7\r\n";
+  for (const std::size_t size : {kMaxSettingsFileBytes, kMaxSettingsFileBytes + 1}) {
+    SCOPED_TRACE(size);
+    const bool tooLarge = size > kMaxSettingsFileBytes;
+    std::string bytes = keys + std::string(size - keys.size() - 2, '\n') + "x\n";
+    WriteBytes(IniPath(), bytes);
+
+    TSettings loaded;
+    LoadSettings(loaded, IniPath());
+    EXPECT_EQ(loaded.ComputerWins, tooLarge ? 0 : 7);
+    EXPECT_EQ(SaveSettings(Sample(), IniPath()), !tooLarge);
+    const std::string after = ReadBytes(IniPath());
+    if (tooLarge) EXPECT_TRUE(after == bytes) << "the file changed";
+    else EXPECT_TRUE(after == WriteSettings(bytes, Sample())) << "the file was not saved";
+    bytes.clear();
+    EXPECT_EQ(Snapshot(Root()).size(), 2u) << "a temporary file was left behind";
+  }
+}
+
 // A child saves over and over and is killed at random moments; every time the file must hold
 // one whole set of seven values, no older than the one before, with the other lines as they were.
 TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {

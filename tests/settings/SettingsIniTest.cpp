@@ -171,4 +171,27 @@ TEST(SettingsIni, ANameMustHoldOnlyCharactersTheFileCanHold) {
   EXPECT_NE(WriteSettings("", s).find("\r\nSpieler_Name=?mega\r\n"), std::string::npos);
 }
 
+// A file of a million empty lines of every kind, the settings somewhere in the middle: read
+// right, and every line kept by the save.
+TEST(SettingsIni, AFileOfManyEmptyLinesStaysWhole) {
+  std::string before;
+  for (int i = 0; i < 300000; ++i) before += "\r\n\n\r";
+  before += "[Config]\r\nStart=1\r\n";
+  const std::size_t keysEnd = before.size();
+  for (int i = 0; i < 100000; ++i) before += "\n";
+  before += "[Stand]\nSiege_KRK=12";
+
+  TSettings expected = Defaults();
+  expected.ComputerStarts = true;
+  expected.ComputerWins = 12;
+  EXPECT_EQ(ReadSettings(before), expected);
+
+  expected.Draws = 3;
+  const std::string after = WriteSettings(before, expected);
+  EXPECT_TRUE(after == before.substr(0, keysEnd) + "Modus=1\r\nSprache=0\r\n" + before.substr(keysEnd) +
+                           "\r\nSpieler_Name=Rudi Ratlos\r\nSiege_Spieler=0\r\nUnentschieden=3\r\n")
+      << "lines lost or changed";
+  EXPECT_EQ(ReadSettings(after), expected);
+}
+
 }  // namespace
