@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QStandardPaths>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -215,15 +215,29 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
 
 }  // namespace
 
-QString SettingsFilePath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/krakelino/KRK.Ini";
+// The rules of QStandardPaths' generic configuration folder, on the variables' bytes: Qt turns
+// them into text as UTF-8, and a byte that is not UTF-8 would lead it to another folder.
+std::string SettingsFileName() {
+  std::string folder;
+  const char* const configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome && *configHome) {
+    folder = configHome;
+  } else {
+    const char* const home = std::getenv("HOME");
+    folder = home ? home : "";
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    folder += "/.config";
+  }
+  return folder + "/krakelino/KRK.Ini";
 }
 
-void LoadSettings(TSettings& settings) { LoadSettings(settings, SettingsFilePath()); }
+QString SettingsFilePath() { return QFile::decodeName(QByteArray::fromStdString(SettingsFileName())); }
+
+void LoadSettings(TSettings& settings) { Load(settings, SettingsFileName()); }
 
 void LoadSettings(TSettings& settings, const QString& path) { Load(settings, QFile::encodeName(path).toStdString()); }
 
-bool SaveSettings(const TSettings& settings) { return SaveSettings(settings, SettingsFilePath()); }
+bool SaveSettings(const TSettings& settings) { return Save(settings, SettingsFileName(), {}); }
 
 bool SaveSettings(const TSettings& settings, const QString& path) { return SaveSettings(settings, path, {}); }
 

@@ -2,11 +2,17 @@
 // KRK.Ini on disk: where it lies, loading it and saving over it.
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "engine/Settings.h"
 
-// $XDG_CONFIG_HOME/krakelino/KRK.Ini (QStandardPaths' generic configuration folder), the same
-// for every run.
+// $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
+// is unset or empty: the same for every run. The path is the variables' bytes as they stand, so
+// a folder whose name is not UTF-8 is the folder that is read and written.
+std::string SettingsFileName();
+
+// The same path as text, for messages and tests. A name that is not UTF-8 shows replacement
+// characters here; the load and save without a path use SettingsFileName() itself.
 QString SettingsFilePath();
 
 // Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value

@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -100,6 +102,59 @@ TEST_F(SettingsFile, LivesInTheConfigFolderAndIsMadeOnTheFirstSave) {
 
   if (hadHome) qputenv("XDG_CONFIG_HOME", oldHome);
   else qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Sets environment variables for as long as it lives.
+class TEnvironment {
+ public:
+  ~TEnvironment() {
+    for (const auto& [name, value] : Saved_)
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+  }
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (!Saved_.count(name)) {
+      const char* const old = std::getenv(name.c_str());
+      Saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> Saved_;
+};
+
+// A configuration folder named with a byte that is no UTF-8 (a Latin-1 "ü", 0xFC), through
+// XDG_CONFIG_HOME or through HOME: the file is saved into that very folder and loaded from it,
+// and no folder named with a replacement character appears instead.
+TEST_F(SettingsFile, AFolderNameThatIsNoUtf8IsTheFolderUsed) {
+  const std::string root = QFile::encodeName(Root()).toStdString();
+  struct TCase {
+    const char* Variable;
+    std::string Value;
+    std::string File;
+  };
+  const TCase cases[] = {
+      {"XDG_CONFIG_HOME", root + "/conf\xFC", root + "/conf\xFC/krakelino/KRK.Ini"},
+      {"HOME", root + "/m\xFCller/", root + "/m\xFCller/.config/krakelino/KRK.Ini"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Variable);
+    TEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", std::nullopt);
+    environment.Set(c.Variable, c.Value);
+    EXPECT_EQ(SettingsFileName(), c.File);
+
+    ASSERT_TRUE(SaveSettings(Sample()));
+    struct stat st {};
+    EXPECT_EQ(::stat(c.File.c_str(), &st), 0) << "the file is not in the folder named";
+    TSettings loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded, Sample());
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    EXPECT_EQ(entry.path().native().find("\xEF\xBF\xBD"), std::string::npos) << entry.path().native();
 }
 
 TEST_F(SettingsFile, SaveReadsTheFileAsItIsRightBeforeWriting) {
