@@ -199,6 +199,15 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
     TFd file = CreateTemporary(*path, old->Exists ? 0600 : 0666, temporaryName);
     if (file.Get() < 0) return false;
     TTemporary temporary(temporaryName);
+    // Run as root over a user's file (sudo -E), the new file would be root's, and the user could
+    // neither save nor, with the permissions kept, read it any more: it keeps the old owner.
+    if (old->Exists && ::geteuid() == 0) {
+      struct stat made {};
+      if (::fstat(file.Get(), &made) != 0) return false;
+      if ((made.st_uid != old->Status.st_uid || made.st_gid != old->Status.st_gid) &&
+          ::fchown(file.Get(), old->Status.st_uid, old->Status.st_gid) != 0)
+        return false;
+    }
     if (!WriteAll(file.Get(), bytes) || !SyncFile(file.Get())) return false;
     // A file system without permissions (FAT) refuses this; the file is written all the same.
     if (old->Exists) (void)::fchmod(file.Get(), old->Status.st_mode & 07777);

@@ -409,6 +409,24 @@ TEST_F(SettingsFile, AFileOverTheSizeLimitIsNeitherReadNorWritten) {
   }
 }
 
+// Run as root over a user's file, as with sudo -E, the save leaves the file the user's: owner,
+// group and permissions as they were.
+TEST_F(SettingsFile, ASaveAsRootKeepsTheFilesOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file to another user";
+  WriteBytes(IniPath(), kOld);
+  const QByteArray path = QFile::encodeName(IniPath());
+  ASSERT_EQ(::chown(path.constData(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+
+  ASSERT_TRUE(SaveSettings(Sample(), IniPath()));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 12345u);
+  EXPECT_EQ(st.st_gid, 12345u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
+}
+
 // A child saves over and over and is killed at random moments; every time the file must hold
 // one whole set of seven values, no older than the one before, with the other lines as they were.
 TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
