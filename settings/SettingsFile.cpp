@@ -26,6 +26,10 @@ class TFd {
   explicit TFd(int fd = -1) : Fd_(fd) {}
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
+  void Reset(int fd) {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = fd;
+  }
   ~TFd() {
     if (Fd_ >= 0) ::close(Fd_);
   }
@@ -137,27 +141,28 @@ bool SyncFolder(const std::string& folder) {
   return synced;
 }
 
-// A new file next to `path`, named after it with a random ending, that no other file had.
-TFd CreateTemporary(const std::string& path, mode_t mode, std::string& name) {
+// Calls `make` with names next to `path`, each with a random ending, until one was free: the
+// name `make` took, or nothing when it failed for another reason than a name already taken.
+template <typename F>
+std::string TakeNewName(const std::string& path, F make) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
   std::mt19937 random(device());
   std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".";
+    std::string name = path + ".";
     for (int i = 0; i < 6; ++i) name += kLetters[letter(random)];
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return TFd(fd);
+    if (make(name)) return name;
     if (errno != EEXIST) break;
   }
-  name.clear();
-  return TFd();
+  return {};
 }
 
 // Removes the new file unless it has taken the old one's place.
 class TTemporary {
  public:
   explicit TTemporary(std::string name) : Name_(std::move(name)) {}
+  void Named(std::string name) { Name_ = std::move(name); }
   TTemporary(const TTemporary&) = delete;
   TTemporary& operator=(const TTemporary&) = delete;
   ~TTemporary() {
@@ -194,10 +199,21 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
     if (!old) return false;
     const std::string bytes = WriteSettings(old->Bytes, settings);
 
-    // The new file is made private, and takes the old one's permissions once it is whole.
+    // The new file is made private, and takes the old one's permissions once it is whole. Where
+    // the system allows, it has no name until then, so that a save cut short by a kill leaves
+    // nothing behind; elsewhere it is named after the file with a random ending.
+    const mode_t mode = old->Exists ? 0600 : 0666;
+    TFd file;
     std::string temporaryName;
-    TFd file = CreateTemporary(*path, old->Exists ? 0600 : 0666, temporaryName);
-    if (file.Get() < 0) return false;
+    const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
+    if (unnamed) file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (file.Get() < 0) {
+      temporaryName = TakeNewName(*path, [&](const std::string& name) {
+        file.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+        return file.Get() >= 0;
+      });
+      if (temporaryName.empty()) return false;
+    }
     TTemporary temporary(temporaryName);
     // Run as root over a user's file (sudo -E), the new file would be root's, and the user could
     // neither save nor, with the permissions kept, read it any more: it keeps the old owner.
@@ -211,6 +227,14 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
     if (!WriteAll(file.Get(), bytes) || !SyncFile(file.Get())) return false;
     // A file system without permissions (FAT) refuses this; the file is written all the same.
     if (old->Exists) (void)::fchmod(file.Get(), old->Status.st_mode & 07777);
+    if (temporaryName.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+      temporaryName = TakeNewName(*path, [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      });
+      if (temporaryName.empty()) return false;
+      temporary.Named(temporaryName);
+    }
     if (!file.Close()) return false;
 
     if (beforeReplace) beforeReplace();
