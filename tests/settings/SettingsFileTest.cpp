@@ -394,7 +394,7 @@ TEST_F(SettingsFile, AFileOverTheSizeLimitIsNeitherReadNorWritten) {
   for (const std::size_t size : {kMaxSettingsFileBytes, kMaxSettingsFileBytes + 1}) {
     SCOPED_TRACE(size);
     const bool tooLarge = size > kMaxSettingsFileBytes;
-    std::string bytes = keys + std::string(size - keys.size() - 2, '\n') + "x\n";
+    std::string bytes = keys + "; " + std::string(size - keys.size() - 3, 'x') + "\n";
     WriteBytes(IniPath(), bytes);
 
     TSettings loaded;
