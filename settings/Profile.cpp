@@ -171,7 +171,15 @@ std::string_view TProfile::TextOf(const TLine& line) const {
 
 TProfile::TPlace TProfile::Locate(std::string_view section, std::string_view key) const {
   TPlace place;
-  for (std::size_t at = BodyBegin_; at < Bytes_.size();) {
+  const char* const data = Bytes_.data();
+  const std::size_t size = Bytes_.size();
+  for (std::size_t at = BodyBegin_; at < size;) {
+    if (data[at] == '\n' || data[at] == '\r') {  // an empty line, blank: the common case of a huge file
+      const std::size_t next = (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? at + 2 : at + 1;
+      place.Last = TLine{at, at, next};
+      at = next;
+      continue;
+    }
     const TLine line = LineAt(at);
     at = line.Next;
     place.Last = line;
