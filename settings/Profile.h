@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The number stored as `text`, or `def` when `text` is no number:
 // - a text longer than two characters that starts with "0x" or "0X" has those two replaced by "$";

@@ -17,8 +17,7 @@ QString SettingsFilePath();
 
 // Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value
 // that is no number, a file that cannot be opened or is larger than kMaxSettingsFileBytes)
-// takes its default. Reports nothing, writes
-// nothing, never throws.
+// takes its default. Reports nothing, writes nothing, never throws.
 void LoadSettings(TSettings& settings);
 void LoadSettings(TSettings& settings, const QString& path);
 
@@ -26,9 +25,11 @@ void LoadSettings(TSettings& settings, const QString& path);
 // before, so that every line another program wrote meanwhile stays. The folder is made when
 // missing. Returns false, leaving the file on disk as it was, when the save is refused: the
 // folder cannot be made, the existing file cannot be read or is larger than
-// kMaxSettingsFileBytes, the new one cannot be written in
-// full and synced to disk (a full disk included) or put in place, or the name holds a
-// character the file cannot hold. Never throws.
+// kMaxSettingsFileBytes, the new one cannot be written in full and synced to disk (a full disk
+// included) or put in place, or the name holds a character the file cannot hold. Never throws.
+// The new file keeps the old one's permissions and, when the program runs as root, its owner
+// and group. Once the new file is in place, only an error of the disk in syncing the folder
+// still makes the save count as refused.
 bool SaveSettings(const TSettings& settings);
 bool SaveSettings(const TSettings& settings, const QString& path);
 
