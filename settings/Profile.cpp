@@ -142,46 +142,63 @@ std::int32_t ReadProfileNumber(std::string_view text, std::int32_t def) {
 }
 
 struct TProfile::TPlace {
-  std::optional<std::size_t> Header;       // the section's header line
-  std::optional<std::size_t> Key;          // the key's line
-  std::size_t LastContent = 0;             // last line of the section neither blank nor a comment
-  TParsed Parsed;                          // the key's line, parsed
+  std::optional<TLine> Header;       // the section's header line
+  std::optional<TLine> Key;          // the key's line
+  TLine LastContent;                 // last line of the section neither blank nor a comment
+  std::optional<TLine> Last;         // the file's last line, when the search went that far
+  TParsed Parsed;                    // the key's line, parsed
 };
 
-TProfile::TProfile(std::string_view bytes) {
-  if (bytes.substr(0, kBom.size()) == kBom) {
-    Bom_ = kBom;
-    bytes.remove_prefix(kBom.size());
-  }
-  bool endSeen = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    const std::size_t endLength = (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-    Lines_.push_back({std::string(bytes.substr(start, i - start)), std::string(bytes.substr(i, endLength))});
-    if (!endSeen) NewLineEnd_ = Lines_.back().End, endSeen = true;
-    i += endLength - 1;
-    start = i + 1;
-  }
-  if (start < bytes.size()) Lines_.push_back({std::string(bytes.substr(start)), {}});
+TProfile::TProfile(std::string_view bytes) : Bytes_(bytes) {
+  if (std::string_view(Bytes_).substr(0, kBom.size()) == kBom) BodyBegin_ = kBom.size();
+  const std::size_t end = Bytes_.find_first_of("\r\n", BodyBegin_);
+  if (end != std::string::npos) NewLineEnd_ = Bytes_.substr(end, LineAt(end).Next - end);
+}
+
+TProfile::TLine TProfile::LineAt(std::size_t begin) const {
+  const char* const data = Bytes_.data();
+  const std::size_t size = Bytes_.size();
+  std::size_t i = begin;
+  while (i < size && data[i] != '\r' && data[i] != '\n') ++i;
+  TLine line{begin, i, i};
+  if (i < size) line.Next = (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? i + 2 : i + 1;
+  return line;
+}
+
+std::string_view TProfile::TextOf(const TLine& line) const {
+  return std::string_view(Bytes_).substr(line.Begin, line.TextEnd - line.Begin);
 }
 
 TProfile::TPlace TProfile::Locate(std::string_view section, std::string_view key) const {
   TPlace place;
-  for (std::size_t i = 0; i < Lines_.size(); ++i) {
-    const TParsed p = ParseLine(Lines_[i].Text);
+  const char* const data = Bytes_.data();
+  const std::size_t size = Bytes_.size();
+  for (std::size_t at = BodyBegin_; at < size;) {
+    if (data[at] == '\n' || data[at] == '\r') {  // an empty line, blank: the common case of a huge file
+      const std::size_t next = (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? at + 2 : at + 1;
+      place.Last = TLine{at, at, next};
+      at = next;
+      continue;
+    }
+    const TLine line = LineAt(at);
+    at = line.Next;
+    place.Last = line;
+    const TParsed p = ParseLine(TextOf(line));
     if (p.Kind == TKind::Header) {
-      if (place.Header) break;
-      if (SameName(p.Name, section)) place.Header = place.LastContent = i;
+      if (place.Header) {
+        place.Last.reset();
+        break;
+      }
+      if (SameName(p.Name, section)) place.Header = place.LastContent = line;
       continue;
     }
     if (!place.Header) continue;
     if (p.Kind == TKind::Key && SameName(p.Name, key)) {
-      place.Key = i;
+      place.Key = line;
       place.Parsed = p;
       return place;
     }
-    if (p.Kind != TKind::Blank && p.Kind != TKind::Comment) place.LastContent = i;
+    if (p.Kind != TKind::Blank && p.Kind != TKind::Comment) place.LastContent = line;
   }
   return place;
 }
@@ -189,8 +206,7 @@ TProfile::TPlace TProfile::Locate(std::string_view section, std::string_view key
 std::optional<std::string_view> TProfile::Find(std::string_view section, std::string_view key) const {
   const TPlace place = Locate(section, key);
   if (!place.Key) return std::nullopt;
-  const std::string_view line = Lines_[*place.Key].Text;
-  return line.substr(place.Parsed.ValueBegin, place.Parsed.ValueEnd - place.Parsed.ValueBegin);
+  return TextOf(*place.Key).substr(place.Parsed.ValueBegin, place.Parsed.ValueEnd - place.Parsed.ValueBegin);
 }
 
 std::string TProfile::ReadText(std::string_view section, std::string_view key, std::string_view def) const {
@@ -210,31 +226,37 @@ bool TProfile::ReadFlag(std::string_view section, std::string_view key, bool def
   return ReadNumber(section, key, def ? 1 : 0) != 0;
 }
 
-void TProfile::InsertLine(std::size_t at, std::string text) {
+TProfile::TLine TProfile::InsertAfter(std::optional<TLine> before, std::string_view text) {
+  std::size_t at = BodyBegin_;
   std::string end = NewLineEnd_;
-  if (at > 0) {
-    TLine& before = Lines_[at - 1];
-    if (before.End.empty()) before.End = NewLineEnd_;
-    end = before.End;
+  if (before) {
+    if (before->Next == before->TextEnd) {  // a last line without an end gets one first
+      Bytes_.insert(before->TextEnd, NewLineEnd_);
+      before->Next += NewLineEnd_.size();
+    }
+    end = Bytes_.substr(before->TextEnd, before->Next - before->TextEnd);
+    at = before->Next;
   }
-  Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(at), TLine{std::move(text), std::move(end)});
+  Bytes_.insert(at, std::string(text) + end);
+  return TLine{at, at + text.size(), at + text.size() + end.size()};
 }
 
 void TProfile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
   const TPlace place = Locate(section, key);
   if (place.Key) {
-    Lines_[*place.Key].Text.replace(place.Parsed.ValueBegin, place.Parsed.ValueEnd - place.Parsed.ValueBegin, value);
+    Bytes_.replace(place.Key->Begin + place.Parsed.ValueBegin, place.Parsed.ValueEnd - place.Parsed.ValueBegin, value);
     return;
   }
-  std::string line = std::string(key) + "=" + std::string(value);
+  const std::string line = std::string(key) + "=" + std::string(value);
   if (place.Header) {
-    InsertLine(place.LastContent + 1, std::move(line));
+    InsertAfter(place.LastContent, line);
     return;
   }
-  if (!Lines_.empty() && ParseLine(Lines_.back().Text).Kind != TKind::Blank) InsertLine(Lines_.size(), {});
-  InsertLine(Lines_.size(), "[" + std::string(section) + "]");
-  InsertLine(Lines_.size(), std::move(line));
+  std::optional<TLine> last = place.Last;
+  if (last && ParseLine(TextOf(*last)).Kind != TKind::Blank) last = InsertAfter(last, {});
+  last = InsertAfter(last, "[" + std::string(section) + "]");
+  InsertAfter(last, line);
 }
 
 void TProfile::WriteNumber(std::string_view section, std::string_view key, std::int32_t value) {
@@ -245,8 +267,9 @@ void TProfile::WriteFlag(std::string_view section, std::string_view key, bool va
   WriteText(section, key, value ? "1" : "0");
 }
 
-std::string TProfile::Bytes() const {
-  std::string out = Bom_;
-  for (const TLine& line : Lines_) out += line.Text + line.End;
-  return out;
+std::string TProfile::TakeBytes() {
+  std::string bytes = std::move(Bytes_);
+  Bytes_.clear();
+  BodyBegin_ = 0;
+  return bytes;
 }

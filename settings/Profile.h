@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The number stored as `text`, or `def` when `text` is no number:
 // - a text longer than two characters that starts with "0x" or "0X" has those two replaced by "$";
@@ -42,19 +41,30 @@ class TProfile {
   void WriteFlag(std::string_view section, std::string_view key, bool value);
 
   // The file's bytes as they are now.
-  std::string Bytes() const;
+  const std::string& Bytes() const { return Bytes_; }
+  // The same, handed over: the profile is empty afterwards.
+  std::string TakeBytes();
 
  private:
+  // One line of the file, as places in Bytes_: [Begin, TextEnd) is its text, [TextEnd, Next)
+  // its end ("\r\n", "\n", "\r", or nothing for a last line without one).
   struct TLine {
-    std::string Text;  // without its line end
-    std::string End;   // "\r\n", "\n", "\r", or empty for a last line without one
+    std::size_t Begin = 0;
+    std::size_t TextEnd = 0;
+    std::size_t Next = 0;
   };
   struct TPlace;
 
+  TLine LineAt(std::size_t begin) const;
+  std::string_view TextOf(const TLine& line) const;
   TPlace Locate(std::string_view section, std::string_view key) const;
-  void InsertLine(std::size_t at, std::string text);
+  // Puts a line holding `text` right after `before`, ending as `before` ends, or as the first
+  // line of an empty file. Returns the new line.
+  TLine InsertAfter(std::optional<TLine> before, std::string_view text);
 
-  std::string Bom_;
-  std::vector<TLine> Lines_;
+  // The file is kept as its bytes alone and its lines are found anew for each read and write:
+  // a file of many short lines costs no more than its size.
+  std::string Bytes_;
+  std::size_t BodyBegin_ = 0;  // after the byte-order mark
   std::string NewLineEnd_ = "\r\n";
 };

@@ -2,24 +2,34 @@
 // KRK.Ini on disk: where it lies, loading it and saving over it.
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "engine/Settings.h"
 
-// $XDG_CONFIG_HOME/krakelino/KRK.Ini (QStandardPaths' generic configuration folder), the same
-// for every run.
+// $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
+// is unset or empty: the same for every run. The path is the variables' bytes as they stand, so
+// a folder whose name is not UTF-8 is the folder that is read and written.
+std::string SettingsFileName();
+
+// The same path as text, for messages and tests. A name that is not UTF-8 shows replacement
+// characters here; the load and save without a path use SettingsFileName() itself.
 QString SettingsFilePath();
 
 // Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value
-// that is no number, a file that cannot be opened) takes its default. Reports nothing, writes
-// nothing, never throws.
+// that is no number, a file that cannot be opened or is larger than kMaxSettingsFileBytes)
+// takes its default. Reports nothing, writes nothing, never throws.
 void LoadSettings(TSettings& settings);
 void LoadSettings(TSettings& settings, const QString& path);
 
 // Writes all seven fields in one atomic replace of the file, which is read from disk right
 // before, so that every line another program wrote meanwhile stays. The folder is made when
 // missing. Returns false, leaving the file on disk as it was, when the save is refused: the
-// folder cannot be made, the existing file cannot be read, the new one cannot be written or
-// put in place, or the name holds a character the file cannot hold. Never throws.
+// folder cannot be made, the existing file cannot be read or is larger than
+// kMaxSettingsFileBytes, the new one cannot be written in full and synced to disk (a full disk
+// included) or put in place, or the name holds a character the file cannot hold. Never throws.
+// The new file keeps the old one's permissions and, when the program runs as root, its owner
+// and group. Once the new file is in place, only an error of the disk in syncing the folder
+// still makes the save count as refused.
 bool SaveSettings(const TSettings& settings);
 bool SaveSettings(const TSettings& settings, const QString& path);
 

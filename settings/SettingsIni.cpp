@@ -1,5 +1,7 @@
 #include "settings/SettingsIni.h"
 
+#include <optional>
+
 #include "settings/Profile.h"
 #include "text/Cp1252.h"
 #include "text/StringTable.h"
@@ -14,32 +16,151 @@ std::string_view OneLine(std::string_view name) {
   return name.substr(0, name.find_first_of(std::string_view("\r\n\0", 3)));
 }
 
-}  // namespace
+// ---- Files saved as UTF-16 ---------------------------------------------------------------------
+//
+// A KRK.Ini that starts with a UTF-16 byte-order mark (FF FE little endian, FE FF big endian),
+// as a text editor's "Unicode" save makes it, is read and written as UTF-16 and keeps its mark.
+// Its text is turned into UTF-8 for the profile rules, which look only at ASCII, and back into
+// UTF-16 in the same byte order: every unit comes out as it came in, an unpaired surrogate
+// (held as its own three-byte sequence) and an odd last byte included. The name still holds
+// only what Windows-1252 holds, as in any KRK.Ini.
 
-TSettings ReadSettings(std::string_view fileBytes) {
-  const TProfile ini(fileBytes);
+struct TUtf16Text {
+  bool BigEndian = false;
+  std::string Utf8;  // the text after the mark
+  std::string Tail;  // an odd last byte, kept as it stands
+};
+
+std::optional<bool> Utf16BigEndian(std::string_view bytes) {
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return false;
+  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return true;
+  return std::nullopt;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+TUtf16Text FromUtf16(std::string_view bytes, bool bigEndian) {
+  TUtf16Text text;
+  text.BigEndian = bigEndian;
+  bytes.remove_prefix(2);
+  if (bytes.size() % 2 != 0) {
+    text.Tail = std::string(bytes.substr(bytes.size() - 1));
+    bytes.remove_suffix(1);
+  }
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return bigEndian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+  };
+  const std::size_t units = bytes.size() / 2;
+  text.Utf8.reserve(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+    AppendUtf8(text.Utf8, c);
+  }
+  return text;
+}
+
+std::string ToUtf16(const TUtf16Text& text) {
+  std::string out = text.BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  out.reserve(2 + 2 * text.Utf8.size() + text.Tail.size());
+  const auto put = [&](char32_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += text.BigEndian ? high : low;
+    out += text.BigEndian ? low : high;
+  };
+  const std::string& s = text.Utf8;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0x80 || (lead & 0xC0) == 0x80 || i + length > s.size()) {
+      put(lead);  // ASCII; a stray byte, which the text made here never holds, as the unit of its value
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += length;
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out + text.Tail;
+}
+
+// A name read from Unicode text, as Settings holds names: up to its first NUL, each character
+// Windows-1252 lacks as '?', at most 1023 characters, without blanks at the end of the cut.
+std::string NameFromUnicode(std::string_view utf8) {
+  std::string name = Utf8ToCp1252(utf8.substr(0, utf8.find('\0'))).substr(0, TProfile::kMaxTextChars);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  return Cp1252ToUtf8(name);
+}
+
+TSettings ReadFrom(const TProfile& ini, bool unicode) {
   TSettings s;
   s.ComputerStarts = ini.ReadFlag(kConfig, "Start", false);
   s.StrongMode = ini.ReadFlag(kConfig, "Modus", true);
   s.Language = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ini.ReadNumber(kConfig, "Sprache", 0)));
   const std::optional<std::string_view> name = ini.Find(kStand, "Spieler_Name");
-  s.PlayerName = name ? Cp1252ToUtf8(ini.ReadText(kStand, "Spieler_Name", {})) : LoadText(18);
+  if (!name) s.PlayerName = LoadText(18);
+  else s.PlayerName = unicode ? NameFromUnicode(*name) : Cp1252ToUtf8(ini.ReadText(kStand, "Spieler_Name", {}));
   s.ComputerWins = ini.ReadNumber(kStand, "Siege_KRK", 0);
   s.PlayerWins = ini.ReadNumber(kStand, "Siege_Spieler", 0);
   s.Draws = ini.ReadNumber(kStand, "Unentschieden", 0);
   return s;
 }
 
-std::string WriteSettings(std::string_view oldBytes, const TSettings& settings) {
-  TProfile ini(oldBytes);
+void WriteInto(TProfile& ini, const TSettings& settings, bool unicode) {
+  const std::string name = Utf8ToCp1252(OneLine(settings.PlayerName));
   ini.WriteFlag(kConfig, "Start", settings.ComputerStarts);
   ini.WriteFlag(kConfig, "Modus", settings.StrongMode);
   ini.WriteNumber(kConfig, "Sprache", settings.Language);
-  ini.WriteText(kStand, "Spieler_Name", Utf8ToCp1252(OneLine(settings.PlayerName)));
+  ini.WriteText(kStand, "Spieler_Name", unicode ? Cp1252ToUtf8(name) : name);
   ini.WriteNumber(kStand, "Siege_KRK", settings.ComputerWins);
   ini.WriteNumber(kStand, "Siege_Spieler", settings.PlayerWins);
   ini.WriteNumber(kStand, "Unentschieden", settings.Draws);
-  return ini.Bytes();
+}
+
+}  // namespace
+
+TSettings ReadSettings(std::string_view fileBytes) {
+  if (const std::optional<bool> bigEndian = Utf16BigEndian(fileBytes))
+    return ReadFrom(TProfile(FromUtf16(fileBytes, *bigEndian).Utf8), true);
+  return ReadFrom(TProfile(fileBytes), false);
+}
+
+std::string WriteSettings(std::string_view oldBytes, const TSettings& settings) {
+  if (const std::optional<bool> bigEndian = Utf16BigEndian(oldBytes)) {
+    TUtf16Text text = FromUtf16(oldBytes, *bigEndian);
+    TProfile ini(text.Utf8);
+    WriteInto(ini, settings, true);
+    text.Utf8 = ini.TakeBytes();
+    return ToUtf16(text);
+  }
+  TProfile ini(oldBytes);
+  WriteInto(ini, settings, false);
+  return ini.TakeBytes();
 }
 
 bool CanStoreName(std::string_view name) { return Cp1252CanHoldText(OneLine(name)); }

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,19 +12,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "FakeDisk.h"
 #include "KillLoop.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 
 extern char** environ;
+
+// Paths in failure messages as text, not as arrays of 16-bit units.
+void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace {
 
@@ -94,6 +102,59 @@ TEST_F(SettingsFile, LivesInTheConfigFolderAndIsMadeOnTheFirstSave) {
 
   if (hadHome) qputenv("XDG_CONFIG_HOME", oldHome);
   else qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Sets environment variables for as long as it lives.
+class TEnvironment {
+ public:
+  ~TEnvironment() {
+    for (const auto& [name, value] : Saved_)
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+  }
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (!Saved_.count(name)) {
+      const char* const old = std::getenv(name.c_str());
+      Saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> Saved_;
+};
+
+// A configuration folder named with a byte that is no UTF-8 (a Latin-1 "ü", 0xFC), through
+// XDG_CONFIG_HOME or through HOME: the file is saved into that very folder and loaded from it,
+// and no folder named with a replacement character appears instead.
+TEST_F(SettingsFile, AFolderNameThatIsNoUtf8IsTheFolderUsed) {
+  const std::string root = QFile::encodeName(Root()).toStdString();
+  struct TCase {
+    const char* Variable;
+    std::string Value;
+    std::string File;
+  };
+  const TCase cases[] = {
+      {"XDG_CONFIG_HOME", root + "/conf\xFC", root + "/conf\xFC/krakelino/KRK.Ini"},
+      {"HOME", root + "/m\xFCller/", root + "/m\xFCller/.config/krakelino/KRK.Ini"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Variable);
+    TEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", std::nullopt);
+    environment.Set(c.Variable, c.Value);
+    EXPECT_EQ(SettingsFileName(), c.File);
+
+    ASSERT_TRUE(SaveSettings(Sample()));
+    struct stat st {};
+    EXPECT_EQ(::stat(c.File.c_str(), &st), 0) << "the file is not in the folder named";
+    TSettings loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded, Sample());
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    EXPECT_EQ(entry.path().native().find("\xEF\xBF\xBD"), std::string::npos) << entry.path().native();
 }
 
 TEST_F(SettingsFile, SaveReadsTheFileAsItIsRightBeforeWriting) {
@@ -219,6 +280,151 @@ TEST_F(SettingsFile, ARefusedSaveChangesNothingOnDisk) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(Snapshot(dir.path()), before);
   }
+}
+
+// The file as a player's long-kept KRK.Ini may be: the seven keys after `foreignBytes` of
+// other lines.
+std::string OldFileOf(std::size_t foreignBytes) {
+  std::string foreign = "; by hand\r\n[Fenster]\r\n";
+  for (int n = 0; foreign.size() < foreignBytes; ++n) foreign += "Zeile" + std::to_string(n) + "=" + std::string(40, 'w') + "\r\n";
+  return WriteSettings(foreign, ReadSettings(""));
+}
+
+struct TDiskCase {
+  const char* What;
+  std::size_t ForeignBytes;  // of the old file, which the new one outgrows by a few bytes
+  std::size_t FreeBytes;     // what the disk takes before it is full
+  int SyncError = 0;         // what the sync of the new file reports, when not 0
+};
+
+// Either side of the 16 KiB a buffered writer holds back until it flushes.
+const TDiskCase kDiskCases[] = {
+    {"a small file, the disk already full", 0, 0},
+    {"a small file, the disk full after 100 bytes", 0, 100},
+    {"a file over 16 KiB, the disk already full", 40000, 0},
+    {"a file over 16 KiB, the disk full after 4 KiB", 40000, 4096},
+    {"a file over 16 KiB, the disk full a few bytes before its end", 40000, 40000},
+    {"a small file, all written but the sync finds the disk full", 0, 1 << 20, ENOSPC},
+    {"a file over 16 KiB, all written but the sync reports an I/O error", 40000, 1 << 20, EIO},
+};
+
+// A save onto a disk that runs full is refused, and the old file stays whole, with no trace of
+// the new one.
+TEST_F(SettingsFile, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
+  for (const TDiskCase& c : kDiskCases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("krakelino/KRK.Ini");
+    const std::string old = OldFileOf(c.ForeignBytes);
+    WriteBytes(path, old);
+    const std::map<QString, std::string> before = Snapshot(dir.path());
+    const std::string folder = QFile::encodeName(QFileInfo(dir.path() + "/krakelino").canonicalFilePath()).toStdString();
+
+    FakeDisk::Fill(folder, c.FreeBytes);
+    if (c.SyncError) FakeDisk::FailSync(folder, c.SyncError, true, false);
+    const bool saved = SaveSettings(Sample(), path);
+    const int refusedWrites = FakeDisk::RefusedWrites();
+    FakeDisk::Clear();
+
+    EXPECT_FALSE(saved);
+    if (!c.SyncError) EXPECT_GT(refusedWrites, 0) << "the disk never ran full";
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(ReadBytes(path), old);
+
+    // With room again, the same save goes through.
+    ASSERT_TRUE(SaveSettings(Sample(), path));
+    EXPECT_EQ(ReadBytes(path), WriteSettings(old, Sample()));
+  }
+}
+
+// While it lives, root meets permission bits as any user does: the rights to pass over them
+// are taken out of the thread's effective set, and put back at the end.
+class TPermissionBitsApply {
+ public:
+  TPermissionBitsApply() {
+    if (::syscall(SYS_capget, &Header_, Saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {Saved_[0], Saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    Reduced_ = ::syscall(SYS_capset, &Header_, reduced) == 0;
+  }
+  ~TPermissionBitsApply() {
+    if (Reduced_) ::syscall(SYS_capset, &Header_, Saved_);
+  }
+
+ private:
+  __user_cap_header_struct Header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct Saved_[2]{};
+  bool Reduced_ = false;
+};
+
+// Once the new file has taken the old one's place the save has worked: a folder that cannot
+// be opened for syncing (write and search rights, no read right) does not make it a refusal.
+TEST_F(SettingsFile, AFolderWithoutReadRightStillTakesTheSave) {
+  WriteBytes(IniPath(), kOld);
+  const QByteArray folder = QFile::encodeName(Root() + "/krakelino");
+  ASSERT_EQ(::chmod(folder.constData(), 0333), 0);
+  bool saved = false;
+  {
+    const TPermissionBitsApply asAUser;
+    const int probe = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (probe >= 0) ::close(probe);
+    EXPECT_LT(probe, 0) << "the folder can be read after all";
+    saved = SaveSettings(Sample(), IniPath());
+  }
+  ::chmod(folder.constData(), 0755);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
+}
+
+// An error of the disk while the folder is synced is reported, though the file is in place.
+TEST_F(SettingsFile, AnErrorInSyncingTheFolderIsReported) {
+  WriteBytes(IniPath(), kOld);
+  FakeDisk::FailSync(QFile::encodeName(QFileInfo(Root() + "/krakelino").canonicalFilePath()).toStdString(), EIO, false, true);
+  const bool saved = SaveSettings(Sample(), IniPath());
+  FakeDisk::Clear();
+  EXPECT_FALSE(saved);
+}
+
+// A file far larger than any the program writes is neither read nor written over: its values
+// take their defaults and the save is refused. One of exactly the largest size is read and
+// saved as any other.
+TEST_F(SettingsFile, AFileOverTheSizeLimitIsNeitherReadNorWritten) {
+  const std::string keys = "[Stand]\r\nSiege_KRK=7\r\n";
+  for (const std::size_t size : {kMaxSettingsFileBytes, kMaxSettingsFileBytes + 1}) {
+    SCOPED_TRACE(size);
+    const bool tooLarge = size > kMaxSettingsFileBytes;
+    std::string bytes = keys + "; " + std::string(size - keys.size() - 3, 'x') + "\n";
+    WriteBytes(IniPath(), bytes);
+
+    TSettings loaded;
+    LoadSettings(loaded, IniPath());
+    EXPECT_EQ(loaded.ComputerWins, tooLarge ? 0 : 7);
+    EXPECT_EQ(SaveSettings(Sample(), IniPath()), !tooLarge);
+    const std::string after = ReadBytes(IniPath());
+    if (tooLarge) EXPECT_TRUE(after == bytes) << "the file changed";
+    else EXPECT_TRUE(after == WriteSettings(bytes, Sample())) << "the file was not saved";
+    bytes.clear();
+    EXPECT_EQ(Snapshot(Root()).size(), 2u) << "a temporary file was left behind";
+  }
+}
+
+// Run as root over a user's file, as with sudo -E, the save leaves the file the user's: owner,
+// group and permissions as they were.
+TEST_F(SettingsFile, ASaveAsRootKeepsTheFilesOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file to another user";
+  WriteBytes(IniPath(), kOld);
+  const QByteArray path = QFile::encodeName(IniPath());
+  ASSERT_EQ(::chown(path.constData(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+
+  ASSERT_TRUE(SaveSettings(Sample(), IniPath()));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 12345u);
+  EXPECT_EQ(st.st_gid, 12345u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
 }
 
 // A child saves over and over and is killed at random moments; every time the file must hold

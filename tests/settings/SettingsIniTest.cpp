@@ -171,4 +171,96 @@ TEST(SettingsIni, ANameMustHoldOnlyCharactersTheFileCanHold) {
   EXPECT_NE(WriteSettings("", s).find("\r\nSpieler_Name=?mega\r\n"), std::string::npos);
 }
 
+// A file of a million empty lines of every kind, the settings somewhere in the middle: read
+// right, and every line kept by the save.
+TEST(SettingsIni, AFileOfManyEmptyLinesStaysWhole) {
+  std::string before;
+  for (int i = 0; i < 300000; ++i) before += "\r\n\n\r";
+  before += "[Config]\r\nStart=1\r\n";
+  const std::size_t keysEnd = before.size();
+  for (int i = 0; i < 100000; ++i) before += "\n";
+  before += "[Stand]\nSiege_KRK=12";
+
+  TSettings expected = Defaults();
+  expected.ComputerStarts = true;
+  expected.ComputerWins = 12;
+  EXPECT_EQ(ReadSettings(before), expected);
+
+  expected.Draws = 3;
+  const std::string after = WriteSettings(before, expected);
+  EXPECT_TRUE(after == before.substr(0, keysEnd) + "Modus=1\r\nSprache=0\r\n" + before.substr(keysEnd) +
+                           "\r\nSpieler_Name=Rudi Ratlos\r\nSiege_Spieler=0\r\nUnentschieden=3\r\n")
+      << "lines lost or changed";
+  EXPECT_EQ(ReadSettings(after), expected);
+}
+
+// The bytes of UTF-16 text in the byte order asked for, after the byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+struct TUtf16Case {
+  const char* What;
+  std::u16string Before;
+  std::function<void(TSettings&)> Expect;  // what is read, applied to the defaults
+  std::u16string After;                    // once saved with Siege_KRK one higher and Modus off
+};
+
+const char16_t kLoneSurrogate[] = {0xD800, 0};
+
+const TUtf16Case kUtf16Cases[] = {
+    {"values read, other lines and CR LF kept, missing keys added in place",
+     u"; Notizen \u03A9 \U0001F600\r\n[Config]\r\nStart=1\r\nSprache=30\r\n\r\n[Stand]\r\n"
+     u"Spieler_Name=J\u00FCrgen \u20AC\r\nSiege_KRK=4\r\n[Fremd]\r\nx=\u03A9\u2014" + std::u16string(kLoneSurrogate) + u"\r\n",
+     [](TSettings& s) { s.ComputerStarts = true, s.Language = 30, s.PlayerName = "J\xC3\xBCrgen \xE2\x82\xAC", s.ComputerWins = 4; },
+     u"; Notizen \u03A9 \U0001F600\r\n[Config]\r\nStart=1\r\nSprache=30\r\nModus=0\r\n\r\n[Stand]\r\n"
+     u"Spieler_Name=J\u00FCrgen \u20AC\r\nSiege_KRK=5\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n[Fremd]\r\nx=\u03A9\u2014" +
+         std::u16string(kLoneSurrogate) + u"\r\n"},
+    {"a name beyond Windows-1252 reads with '?' and is saved so",
+     u"[Stand]\nSpieler_Name=\u03A9mega \U0001F600\n",
+     [](TSettings& s) { s.PlayerName = "?mega ?"; },
+     u"[Stand]\nSpieler_Name=?mega ?\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n\n[Config]\nStart=0\nModus=0\nSprache=0\n"},
+    {"a file of the mark alone gets the new file's lines",
+     u"", [](TSettings&) {},
+     u"[Config]\r\nStart=0\r\nModus=0\r\nSprache=0\r\n\r\n[Stand]\r\nSpieler_Name=Rudi Ratlos\r\nSiege_KRK=1\r\n"
+     u"Siege_Spieler=0\r\nUnentschieden=0\r\n"},
+};
+
+// A KRK.Ini saved as UTF-16 by a text editor is read as such and written back in the same
+// byte order with its mark, every line the program does not own kept unit for unit.
+TEST(SettingsIni, AUtf16FileIsReadAndWrittenAsUtf16) {
+  for (const TUtf16Case& c : kUtf16Cases)
+    for (const bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (bigEndian ? ", big endian" : ", little endian"));
+      const std::string before = Utf16(c.Before, bigEndian);
+      TSettings expected = Defaults();
+      c.Expect(expected);
+      TSettings loaded = ReadSettings(before);
+      EXPECT_EQ(loaded, expected);
+
+      loaded.ComputerWins += 1;
+      loaded.StrongMode = false;
+      const std::string after = WriteSettings(before, loaded);
+      EXPECT_EQ(after, Utf16(c.After, bigEndian));
+      EXPECT_EQ(ReadSettings(after), loaded);
+      EXPECT_EQ(WriteSettings(after, loaded), after) << "a second save changed the file";
+    }
+}
+
+// A last byte that makes no whole unit stays where it is.
+TEST(SettingsIni, AUtf16FileKeepsAnOddLastByte) {
+  const std::string before = Utf16(u"[Stand]\r\nSiege_KRK=4\r\n", false) + "\x41";
+  TSettings s = ReadSettings(before);
+  EXPECT_EQ(s.ComputerWins, 4);
+  const std::string after = WriteSettings(before, s);
+  EXPECT_EQ(after, Utf16(u"[Stand]\r\nSiege_KRK=4\r\nSpieler_Name=Rudi Ratlos\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n"
+                         u"\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n", false) + "\x41");
+}
+
 }  // namespace

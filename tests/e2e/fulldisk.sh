@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A full disk under KRK.Ini: a close shows the refusal box and the window stays open, and the
+# old file stays byte for byte, whether no byte is free or 4 KiB are. The configuration folder
+# is a real 64 KiB tmpfs, mounted in a mount namespace of this test's own, filled to the brim.
+if [ -z "${KRK_PRIVATE_MOUNTS:-}" ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+  if ! unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null; then
+    echo "SKIP: no private mount namespace can be made here (needs root or user namespaces)"
+    exit 77
+  fi
+  KRK_PRIVATE_MOUNTS=1 exec unshare "${as_root[@]}" --mount --propagation private bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+
+mount -t tmpfs -o size=64k,mode=0755 krk-full "$XDG_CONFIG_HOME" ||
+  { echo "SKIP: a tmpfs cannot be mounted here"; exit 77; }
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+{
+  printf '; written by hand\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n\r\n'
+  printf '[Stand]\r\nSpieler_Name=J\xfcrgen\r\nSiege_KRK=7\r\nSiege_Spieler=41\r\nUnentschieden=3\r\n\r\n[Notizen]\r\n'
+  for n in $(seq 100); do printf 'Zeile%d=noch eine Zeile, damit die Datei gut 6 KB hat\r\n' "$n"; done
+} >"$ini"
+cp "$ini" "$WORK/old.ini"
+# 4 KiB kept aside, the rest filled.
+dd if=/dev/zero of="$XDG_CONFIG_HOME/spare" bs=4096 count=1 status=none
+dd if=/dev/zero of="$XDG_CONFIG_HOME/fill" bs=4096 status=none 2>/dev/null || true
+rm "$XDG_CONFIG_HOME/spare"   # ... and given back to the second round below
+dd if=/dev/zero of="$XDG_CONFIG_HOME/fill2" bs=4096 status=none 2>/dev/null || true
+free=$(df --output=avail -k "$XDG_CONFIG_HOME" | tail -n1 | tr -d ' ')
+[ "$free" = 0 ] || fail "the tmpfs still has $free KiB free"
+
+start_x
+# A session bus of this test's own, for the accessibility bus through which the box is read.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$WORK/bus" >"$WORK/bus.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_game
+
+# The refusal box: a box captioned "Krakelino" with the refusal as its text, read through the
+# accessibility bus; then closed with Enter.
+wait_box() {
+  local text=""
+  for _ in $(seq 50); do
+    text=$(/usr/bin/python3 "$(dirname "$0")/box_text.py" 2>/dev/null || true)
+    [[ $text == *$'box: Krakelino\nnach KRK.Ini kann nicht geschrieben werden.'* ]] && break
+    sleep 0.1
+  done
+  [[ $text == *$'box: Krakelino\nnach KRK.Ini kann nicht geschrieben werden.'* ]] || fail "$1: no refusal box; boxes seen: $text"
+  xdotool key Return
+  local ids
+  for _ in $(seq 200); do
+    ids=$(xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null || true)
+    [ "$(wc -w <<<"$ids")" -le 1 ] && return 0
+    sleep 0.05
+  done
+  fail "$1: the box stays open"
+}
+
+# Round 1: not a byte free. The box shows and the window stays open.
+xdotool windowactivate --sync "$MAIN" key alt+F4
+wait_box "no byte free"
+sleep 0.3
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended after the refused save"
+xdotool search --onlyvisible --name '^Krakelino$' >/dev/null 2>&1 || fail "the window closed after the refused save"
+cmp -s "$ini" "$WORK/old.ini" || fail "no byte free: KRK.Ini changed ($(stat -c %s "$ini") bytes)"
+
+# Round 2: 4 KiB free, less than the file. Refused again; a second refusal ends the game.
+rm "$XDG_CONFIG_HOME/fill2"
+xdotool windowactivate --sync "$MAIN" key alt+F4
+wait_box "4 KiB free"
+wait_exit
+cmp -s "$ini" "$WORK/old.ini" || fail "4 KiB free: KRK.Ini changed ($(stat -c %s "$ini") bytes)"
+leftovers=$(ls -A "$XDG_CONFIG_HOME/krakelino")
+[ "$leftovers" = KRK.Ini ] || fail "left in the folder: $leftovers"
+umount "$XDG_CONFIG_HOME"
+echo "e2e full disk: passed"
