@@ -174,6 +174,7 @@ void TfrmMain::DrawBackground() {
 void TfrmMain::DrawStone(int, int x, int y) {
   update(x, y, 75, 75);
   NotifyCellChanged(this, TGame::CellAt(x, y));
+  AnnounceStone(this, TGame::CellAt(x, y));
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -301,7 +302,7 @@ void TfrmMain::ShowFocusMark(int cell) {
   FocusMarkShown_ = true;
   update(QRect(100 * ((before - 1) % 3), 100 * ((before - 1) / 3), 100, 100));
   update(QRect(100 * ((cell - 1) % 3), 100 * ((cell - 1) / 3), 100, 100));
-  if (QAccessible::isActive()) NotifyCellChanged(this, cell);
+  NotifyFocusCell(this, cell);
 }
 
 void TfrmMain::HideFocusMark() {
@@ -325,6 +326,7 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Services_.Dialogs->Information(this, text, caption);
 }
 
@@ -389,6 +391,7 @@ void TfrmMain::lgDeutschClick(QAction* sender) {
   UpdateCaptions();
   lgEnglisch->setChecked(Settings.Language == 30);
   lgDeutsch->setChecked(Settings.Language == 0);
+  NotifyLanguageChanged(this);
 }
 
 void TfrmMain::AboutClick() {
