@@ -19,6 +19,7 @@
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
+#include "ui/MenuAccessible.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   }
   Game_ = std::make_unique<TGame>(Settings, *this, *Services_.Random);
   InstallBoardAccessibility();
+  InstallMenuAccessibility();
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
