@@ -190,12 +190,22 @@ class TWindowAccessible final : public QAccessibleWidget {
   TBoardAccessible* Board() const { return Board_; }
   TNoticeAccessible* Notice() const { return Notice_; }
 
-  int childCount() const override { return 2; }
+  // The board, the notice, and the popup menu while it is open (the menu names the window as
+  // its parent).
+  int childCount() const override { return Main()->popup1 && Main()->popup1->isVisible() ? 3 : 2; }
   QAccessibleInterface* child(int index) const override {
-    return index == 0 ? static_cast<QAccessibleInterface*>(Board_) : index == 1 ? Notice_ : nullptr;
+    switch (index) {
+      case 0: return Board_;
+      case 1: return Notice_;
+      case 2: return childCount() == 3 ? QAccessible::queryAccessibleInterface(Main()->popup1) : nullptr;
+      default: return nullptr;
+    }
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return child == Board_ ? 0 : child == Notice_ ? 1 : -1;
+    if (!child) return -1;
+    if (child == Board_) return 0;
+    if (child == Notice_) return 1;
+    return childCount() == 3 && child->object() == Main()->popup1 ? 2 : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     return Board_->rect().contains(x, y) ? Board_ : nullptr;
