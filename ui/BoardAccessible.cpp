@@ -276,11 +276,13 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
   return nullptr;
 }
 
-// The window's accessible object, while a screen reader listens.
+// The window's accessible object.
 TWindowAccessible* Accessible(TfrmMain* window) {
-  if (!QAccessible::isActive()) return nullptr;
   return dynamic_cast<TWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
 }
+
+// The same, while a screen reader listens: events reach no one else.
+TWindowAccessible* Listened(TfrmMain* window) { return QAccessible::isActive() ? Accessible(window) : nullptr; }
 
 void Send(QAccessibleInterface* iface, QAccessible::Event type) {
   QAccessibleEvent event(iface, type);
@@ -296,13 +298,13 @@ void InstallBoardAccessibility() {
 }
 
 void NotifyCellChanged(TfrmMain* window, int cell) {
-  TWindowAccessible* w = Accessible(window);
+  TWindowAccessible* w = Listened(window);
   if (!w) return;
   for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c) Send(w->Board()->Cell(c), QAccessible::NameChanged);
 }
 
 void NotifyFocusCell(TfrmMain* window, int cell) {
-  TWindowAccessible* w = Accessible(window);
+  TWindowAccessible* w = Listened(window);
   if (!w || !window->hasFocus()) return;
   // Orca speaks a focus that moves; it passes over a name that changes on a table cell.
   if (cell == 0)
@@ -311,6 +313,7 @@ void NotifyFocusCell(TfrmMain* window, int cell) {
     Send(w->Board()->Cell(cell), QAccessible::Focus);
 }
 
+// The notice is kept whether or not a screen reader listens yet: one that comes later finds it.
 void AnnounceStone(TfrmMain* window, int cell) {
   TWindowAccessible* w = Accessible(window);
   if (!w) return;
@@ -331,7 +334,7 @@ void SpeakPlacedStones(TfrmMain* window) {
 }
 
 void NotifyLanguageChanged(TfrmMain* window) {
-  TWindowAccessible* w = Accessible(window);
+  TWindowAccessible* w = Listened(window);
   if (!w) return;
   Send(w->Board(), QAccessible::NameChanged);
   NotifyCellChanged(window, 0);

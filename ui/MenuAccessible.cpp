@@ -97,6 +97,9 @@ class TMenuAccessible final : public QAccessibleWidget {
  public:
   explicit TMenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
   QMenu* Menu() const { return static_cast<QMenu*>(widget()); }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(Menu()->parentWidget());
+  }
   int childCount() const override { return static_cast<int>(Menu()->actions().size()); }
   QAccessibleInterface* child(int index) const override {
     const QList<QAction*> items = Menu()->actions();
