@@ -180,9 +180,10 @@ class TWindowAccessible final : public QAccessibleWidget {
     Notice_ = new TNoticeAccessible(this);
     QAccessible::registerAccessibleInterface(Board_);
     QAccessible::registerAccessibleInterface(Notice_);
-    if (!w->findChild<TFocusFollower*>(QString(), Qt::FindDirectChildrenOnly)) new TFocusFollower(w);
+    Follower_ = new TFocusFollower(w);
   }
   ~TWindowAccessible() override {
+    delete Follower_.data();
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Notice_));
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Board_));
   }
@@ -225,6 +226,7 @@ class TWindowAccessible final : public QAccessibleWidget {
  private:
   TBoardAccessible* Board_ = nullptr;
   TNoticeAccessible* Notice_ = nullptr;
+  QPointer<TFocusFollower> Follower_;
 };
 
 bool TPartAccessible::isValid() const { return Window_ && Window_->isValid(); }

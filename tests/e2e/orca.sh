@@ -92,8 +92,8 @@ what() { case ${BOARD:$(($1 - 1)):1} in .) echo "$EMPTY" ;; O) echo "$RING" ;; *
 
 # Words of the two languages, as the cells are named.
 set_words() {
-  if [ "$1" = de ]; then ROW=Reihe COLUMN=Spalte EMPTY=leer CROSS=Kreuz RING=Kreis
-  else ROW=Row COLUMN=column EMPTY=empty CROSS=cross RING=ring; fi
+  if [ "$1" = de ]; then BOARD_NAME=Spielfeld ROW=Reihe COLUMN=Spalte EMPTY=leer CROSS=Kreuz RING=Kreis
+  else BOARD_NAME=Board ROW=Row COLUMN=column EMPTY=empty CROSS=cross RING=ring; fi
 }
 cell_name() { echo "$ROW $(( ($1 - 1) / 3 + 1 )), $COLUMN $(( ($1 - 1) % 3 + 1 ))"; }
 
@@ -163,17 +163,27 @@ play_to_end() {
   esac
   echo "game ($1) ended: $result, $BOARD"
   key Return
-  said "Krakelino frame."  # the title again as the board comes back
   BOARD=.........
+  back_on_board
+}
+
+# The window in front again: its title (not after the menu, which leaves the window active),
+# then the board and the row of the cell under the mark.
+back_on_board() {
+  [ "${1:-}" = after-menu ] || said "Krakelino frame."
+  said "$BOARD_NAME."
+  says "table with 3 rows 3 columns"
+  says_row $(( (MARK - 1) / 3 + 1 ))
 }
 
 # The error box on the occupied cell $1.
 refused() {
   key "$1"
+  MARK=$1
   said "alert Fehler."
   said "$2"
   key Return
-  said "Krakelino frame."
+  back_on_board
 }
 
 # Orca must be stopped by SIGINT before the rest is ended.
@@ -196,10 +206,14 @@ said "Krakelino frame." 20
 # German: the arrows, Space, an occupied cell, then digits to the end.
 set_words de
 BOARD=.........
-key Right  # the first arrow shows the mark where it is, in the board
-says "Spielfeld."
-says "table with 3 rows 3 columns"
-says_row 2
+# The first arrow shows the mark where it is, the centre. Orca names the board as the focus
+# enters it, when the window takes the focus or with this first arrow.
+key Right
+said "Spielfeld."
+said "table with 3 rows 3 columns"
+said "$(cell_name 4): $EMPTY."
+says "$(cell_name 5): $EMPTY."
+says "$(cell_name 6): $EMPTY."
 key Left;  says "$(cell_name 4): $EMPTY."
 key Up;    says_row 1
 key Right; says "$(cell_name 2): $EMPTY."
@@ -207,8 +221,7 @@ key Down;  says_row 2
 key space
 placed 5 says
 answer=$(expr index "$BOARD" X)
-# The mark on the computer's cell: it reads the cross there.
-key Up; says_row 1
+key Up; says_row 1  # with the ring and the computer's answer where they are
 refused "$answer" "Nicht bescheissen!"
 play_to_end de
 
@@ -224,15 +237,13 @@ key Down; says "Ugu Ugu-Modus check box checked."; says "Strg+U."
 key Down; says "Deutsch."; says "selected radio button"
 key Down; says "Englisch."; says "not selected radio button"
 key Return
-said "Krakelino frame."
+set_words en
+back_on_board after-menu  # named in English now
 /usr/bin/python3 "$HERE/atspi_tree.py" board en || fail "the accessibility tree in English"
 
-set_words en
-# Back on the board, Orca names it anew, in English now.
 key Left
-says "Board."
-says "table with 3 rows 3 columns"
-says_row $(( (MARK - 1) / 3 + 1 ))
+MARK=$(( MARK % 3 == 1 ? MARK : MARK - 1 ))
+says "$(cell_name "$MARK"): $EMPTY."
 play_digit 5
 refused 5 "Don't cheat"
 play_to_end en
