@@ -67,11 +67,12 @@ class TBoardAccessible final : public TPartAccessible, public QAccessibleTableIn
   explicit TBoardAccessible(TWindowAccessible* window) : TPartAccessible(window) {
     for (int i = 0; i < 9; ++i) {
       Cells_[i] = new TCellAccessible(window, this, i + 1);
-      QAccessible::registerAccessibleInterface(Cells_[i]);
+      Ids_[i] = QAccessible::registerAccessibleInterface(Cells_[i]);
     }
   }
+  // By id: at the end of the program the cells may have gone before the board.
   ~TBoardAccessible() override {
-    for (TCellAccessible* cell : Cells_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cell));
+    for (QAccessible::Id id : Ids_) QAccessible::deleteAccessibleInterface(id);
   }
   QAccessibleInterface* parent() const override;
   int childCount() const override { return 9; }
@@ -127,6 +128,7 @@ class TBoardAccessible final : public TPartAccessible, public QAccessibleTableIn
 
  private:
   TCellAccessible* Cells_[9] = {};
+  QAccessible::Id Ids_[9] = {};
 };
 
 // What the screen reader is to say about the game as it goes: shown, it is spoken.
@@ -178,14 +180,14 @@ class TWindowAccessible final : public QAccessibleWidget {
   explicit TWindowAccessible(TfrmMain* w) : QAccessibleWidget(w, QAccessible::Window) {
     Board_ = new TBoardAccessible(this);
     Notice_ = new TNoticeAccessible(this);
-    QAccessible::registerAccessibleInterface(Board_);
-    QAccessible::registerAccessibleInterface(Notice_);
+    BoardId_ = QAccessible::registerAccessibleInterface(Board_);
+    NoticeId_ = QAccessible::registerAccessibleInterface(Notice_);
     Follower_ = new TFocusFollower(w);
   }
   ~TWindowAccessible() override {
     delete Follower_.data();
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Notice_));
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Board_));
+    QAccessible::deleteAccessibleInterface(NoticeId_);
+    QAccessible::deleteAccessibleInterface(BoardId_);
   }
   TfrmMain* Main() const { return static_cast<TfrmMain*>(widget()); }
   TBoardAccessible* Board() const { return Board_; }
@@ -226,6 +228,8 @@ class TWindowAccessible final : public QAccessibleWidget {
  private:
   TBoardAccessible* Board_ = nullptr;
   TNoticeAccessible* Notice_ = nullptr;
+  QAccessible::Id BoardId_ = 0;
+  QAccessible::Id NoticeId_ = 0;
   QPointer<TFocusFollower> Follower_;
 };
 
