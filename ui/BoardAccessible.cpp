@@ -3,49 +3,78 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "text/CellNames.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
-class TBoardAccessible;
+class TWindowAccessible;
 
-class TCellAccessible final : public QAccessibleInterface {
+// A part of the window that has no widget of its own: the board, a cell, the notice.
+class TPartAccessible : public QAccessibleInterface {
  public:
-  TCellAccessible(TBoardAccessible* board, int cell) : Board_(board), Cell_(cell) {}
+  explicit TPartAccessible(TWindowAccessible* window) : Window_(window) {}
   bool isValid() const override;
   QObject* object() const override { return nullptr; }
   QWindow* window() const override;
+  void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  TfrmMain* Main() const;
+  TWindowAccessible* Window_;
+};
+
+class TBoardAccessible;
+
+class TCellAccessible final : public TPartAccessible, public QAccessibleTableCellInterface {
+ public:
+  TCellAccessible(TWindowAccessible* window, TBoardAccessible* board, int cell)
+      : TPartAccessible(window), Board_(board), Cell_(cell) {}
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::Cell; }
   QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+
+  // QAccessibleTableCellInterface
+  bool isSelected() const override { return false; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return (Cell_ - 1) % 3; }
+  int rowIndex() const override { return (Cell_ - 1) / 3; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override;
 
  private:
   TBoardAccessible* Board_;
   int Cell_;
 };
 
-class TBoardAccessible final : public QAccessibleWidget {
+class TBoardAccessible final : public TPartAccessible, public QAccessibleTableInterface {
  public:
-  explicit TBoardAccessible(TfrmMain* w) : QAccessibleWidget(w, QAccessible::Table) {
+  explicit TBoardAccessible(TWindowAccessible* window) : TPartAccessible(window) {
     for (int i = 0; i < 9; ++i) {
-      Cells_[i] = new TCellAccessible(this, i + 1);
+      Cells_[i] = new TCellAccessible(window, this, i + 1);
       Ids_[i] = QAccessible::registerAccessibleInterface(Cells_[i]);
     }
   }
+  // By id: at the end of the program the cells may have gone before the board.
   ~TBoardAccessible() override {
     for (QAccessible::Id id : Ids_) QAccessible::deleteAccessibleInterface(id);
   }
-  TfrmMain* Main() const { return static_cast<TfrmMain*>(widget()); }
+  QAccessibleInterface* parent() const override;
   int childCount() const override { return 9; }
   QAccessibleInterface* child(int index) const override {
     return index >= 0 && index < 9 ? Cells_[index] : nullptr;
@@ -55,52 +84,215 @@ class TBoardAccessible final : public QAccessibleWidget {
       if (Cells_[i] == child) return i;
     return -1;
   }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
-    if (!widget()->rect().contains(at)) return nullptr;
-    return Cells_[TGame::CellAt(at.x(), at.y()) - 1];
-  }
+  QAccessibleInterface* childAt(int x, int y) const override;
+  QAccessibleInterface* focusChild() const override;
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return Q(BoardName(Main()->Settings.Language));
-    return QAccessibleWidget::text(t);
+    return t == QAccessible::Name ? Q(BoardName(Main()->Settings.Language)) : QString();
+  }
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::Table; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.focusable = true;
+    s.focused = Main()->hasFocus() && !Main()->FocusMarkShown();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
   }
   TCellAccessible* Cell(int cell) const { return Cells_[cell - 1]; }
+
+  // QAccessibleTableInterface: three rows of three cells, nothing to select.
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    return row >= 0 && row < 3 && column >= 0 && column < 3 ? Cells_[row * 3 + column] : nullptr;
+  }
+  int selectedCellCount() const override { return 0; }
+  QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+  QString columnDescription(int) const override { return {}; }
+  QString rowDescription(int) const override { return {}; }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return 0; }
+  int columnCount() const override { return 3; }
+  int rowCount() const override { return 3; }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int) const override { return false; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
  private:
   TCellAccessible* Cells_[9] = {};
   QAccessible::Id Ids_[9] = {};
 };
 
-bool TCellAccessible::isValid() const { return Board_ && Board_->isValid(); }
-QWindow* TCellAccessible::window() const { return Board_->window(); }
+// What the screen reader is to say about the game as it goes: shown, it is spoken.
+class TNoticeAccessible final : public TPartAccessible {
+ public:
+  using TPartAccessible::TPartAccessible;
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Text_ : QString(); }
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.invisible = Text_.isEmpty();
+    return s;
+  }
+  void Show(const QString& text) {
+    Text_ = text;
+    QAccessibleEvent event(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+  }
+
+ private:
+  QString Text_;
+};
+
+// Follows the window's focus: once Qt has told of the window itself, the focus goes on to the
+// board, or to the cell under the mark when the mark shows.
+class TFocusFollower final : public QObject {
+ public:
+  explicit TFocusFollower(TfrmMain* window) : QObject(window), Window_(window) { window->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn)
+      QTimer::singleShot(0, this, [this] {
+        if (Window_ && Window_->hasFocus()) NotifyFocusCell(Window_, Window_->FocusMarkShown() ? Window_->FocusCell() : 0);
+      });
+    return false;
+  }
+
+ private:
+  QPointer<TfrmMain> Window_;
+};
+
+class TWindowAccessible final : public QAccessibleWidget {
+ public:
+  explicit TWindowAccessible(TfrmMain* w) : QAccessibleWidget(w, QAccessible::Window) {
+    Board_ = new TBoardAccessible(this);
+    Notice_ = new TNoticeAccessible(this);
+    BoardId_ = QAccessible::registerAccessibleInterface(Board_);
+    NoticeId_ = QAccessible::registerAccessibleInterface(Notice_);
+    Follower_ = new TFocusFollower(w);
+  }
+  ~TWindowAccessible() override {
+    delete Follower_.data();
+    QAccessible::deleteAccessibleInterface(NoticeId_);
+    QAccessible::deleteAccessibleInterface(BoardId_);
+  }
+  TfrmMain* Main() const { return static_cast<TfrmMain*>(widget()); }
+  TBoardAccessible* Board() const { return Board_; }
+  TNoticeAccessible* Notice() const { return Notice_; }
+
+  // The board, the notice, and the popup menu while it is open (the menu names the window as
+  // its parent).
+  int childCount() const override { return Main()->popup1 && Main()->popup1->isVisible() ? 3 : 2; }
+  QAccessibleInterface* child(int index) const override {
+    switch (index) {
+      case 0: return Board_;
+      case 1: return Notice_;
+      case 2: return childCount() == 3 ? QAccessible::queryAccessibleInterface(Main()->popup1) : nullptr;
+      default: return nullptr;
+    }
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    if (child == Board_) return 0;
+    if (child == Notice_) return 1;
+    return childCount() == 3 && child->object() == Main()->popup1 ? 2 : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    return Board_->rect().contains(x, y) ? Board_ : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    if (!Main()->hasFocus()) return nullptr;
+    return Main()->FocusMarkShown() ? static_cast<QAccessibleInterface*>(Board_->Cell(Main()->FocusCell())) : Board_;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+  }
+
+  // The stones placed since the last were spoken.
+  QStringList Pending;
+
+ private:
+  TBoardAccessible* Board_ = nullptr;
+  TNoticeAccessible* Notice_ = nullptr;
+  QAccessible::Id BoardId_ = 0;
+  QAccessible::Id NoticeId_ = 0;
+  QPointer<TFocusFollower> Follower_;
+};
+
+bool TPartAccessible::isValid() const { return Window_ && Window_->isValid(); }
+QWindow* TPartAccessible::window() const { return Window_->window(); }
+TfrmMain* TPartAccessible::Main() const { return Window_->Main(); }
+
 QAccessibleInterface* TCellAccessible::parent() const { return Board_; }
+QAccessibleInterface* TCellAccessible::table() const { return Board_; }
 
 QString TCellAccessible::text(QAccessible::Text t) const {
   if (t != QAccessible::Name) return {};
-  TfrmMain* w = Board_->Main();
-  const int row = (Cell_ - 1) / 3 + 1, column = (Cell_ - 1) % 3 + 1;
-  return Q(CellName(w->Settings.Language, row, column, w->Game().Board[Cell_].Owner));
+  TfrmMain* w = Main();
+  return Q(CellName(w->Settings.Language, rowIndex() + 1, columnIndex() + 1, w->Game().Board[Cell_].Owner));
 }
 
 QRect TCellAccessible::rect() const {
-  TfrmMain* w = Board_->Main();
-  const QPoint topLeft = w->mapToGlobal(QPoint(100 * ((Cell_ - 1) % 3), 100 * ((Cell_ - 1) / 3)));
+  const QPoint topLeft = Main()->mapToGlobal(QPoint(100 * columnIndex(), 100 * rowIndex()));
   return QRect(topLeft, QSize(100, 100));
 }
 
 QAccessible::State TCellAccessible::state() const {
   QAccessible::State s;
   s.focusable = true;
-  TfrmMain* w = Board_->Main();
+  TfrmMain* w = Main();
   s.focused = w->hasFocus() && w->FocusMarkShown() && w->FocusCell() == Cell_;
   s.readOnly = w->Game().Board[Cell_].Owner != 0;
   return s;
 }
 
+QAccessibleInterface* TBoardAccessible::parent() const { return Window_; }
+
+QAccessibleInterface* TBoardAccessible::childAt(int x, int y) const {
+  const QPoint at = Main()->mapFromGlobal(QPoint(x, y));
+  if (!Main()->rect().contains(at)) return nullptr;
+  return Cells_[TGame::CellAt(at.x(), at.y()) - 1];
+}
+
+QAccessibleInterface* TBoardAccessible::focusChild() const {
+  return Main()->hasFocus() && Main()->FocusMarkShown() ? Cells_[Main()->FocusCell() - 1] : nullptr;
+}
+
+QRect TBoardAccessible::rect() const { return QRect(Main()->mapToGlobal(QPoint(0, 0)), Main()->size()); }
+
+QAccessibleInterface* TNoticeAccessible::parent() const { return Window_; }
+
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
   if (key == QLatin1String("TfrmMain") && object && object->isWidgetType())
-    return new TBoardAccessible(static_cast<TfrmMain*>(object));
+    return new TWindowAccessible(static_cast<TfrmMain*>(object));
   return nullptr;
+}
+
+// The window's accessible object.
+TWindowAccessible* Accessible(TfrmMain* window) {
+  return dynamic_cast<TWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+}
+
+// The same, while a screen reader listens: events reach no one else.
+TWindowAccessible* Listened(TfrmMain* window) { return QAccessible::isActive() ? Accessible(window) : nullptr; }
+
+void Send(QAccessibleInterface* iface, QAccessible::Event type) {
+  QAccessibleEvent event(iface, type);
+  QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace
@@ -112,11 +304,44 @@ void InstallBoardAccessibility() {
 }
 
 void NotifyCellChanged(TfrmMain* window, int cell) {
-  if (!QAccessible::isActive()) return;
-  auto* board = dynamic_cast<TBoardAccessible*>(QAccessible::queryAccessibleInterface(window));
-  if (!board) return;
-  for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c) {
-    QAccessibleEvent event(board->Cell(c), QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-  }
+  TWindowAccessible* w = Listened(window);
+  if (!w) return;
+  for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c) Send(w->Board()->Cell(c), QAccessible::NameChanged);
+}
+
+void NotifyFocusCell(TfrmMain* window, int cell) {
+  TWindowAccessible* w = Listened(window);
+  if (!w || !window->hasFocus()) return;
+  // Orca speaks a focus that moves; it passes over a name that changes on a table cell.
+  if (cell == 0)
+    Send(w->Board(), QAccessible::Focus);
+  else
+    Send(w->Board()->Cell(cell), QAccessible::Focus);
+}
+
+// The notice is kept whether or not a screen reader listens yet: one that comes later finds it.
+void AnnounceStone(TfrmMain* window, int cell) {
+  TWindowAccessible* w = Accessible(window);
+  if (!w) return;
+  if (w->Pending.isEmpty())
+    QTimer::singleShot(0, window, [p = QPointer<TfrmMain>(window)] {
+      if (p) SpeakPlacedStones(p);
+    });
+  w->Pending += w->Board()->Cell(cell)->text(QAccessible::Name);
+}
+
+void SpeakPlacedStones(TfrmMain* window) {
+  TWindowAccessible* w = Accessible(window);
+  if (!w || w->Pending.isEmpty()) return;
+  // One utterance: a second notice straight after the first would cut it short.
+  const QString text = w->Pending.join(QStringLiteral(". "));
+  w->Pending.clear();
+  w->Notice()->Show(text);
+}
+
+void NotifyLanguageChanged(TfrmMain* window) {
+  TWindowAccessible* w = Listened(window);
+  if (!w) return;
+  Send(w->Board(), QAccessible::NameChanged);
+  NotifyCellChanged(window, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The board as screen readers see it: nine cells, each named by row, column and what stands
-// in it, in the current language.
+// The game window as screen readers see it: a window named by its title, holding the board,
+// a table of three rows and three columns whose cells are named by row, column and what stands
+// in them, in the current language; and a notice that speaks the stones as they are placed.
 class TfrmMain;
 
 // Installs the accessibility factory for the main window (once per program).
@@ -8,3 +9,17 @@ void InstallBoardAccessibility();
 
 // Tells screen readers that cell `cell` (1 to 9) of `window` changed; 0 for all nine.
 void NotifyCellChanged(TfrmMain* window, int cell);
+
+// The keyboard's mark moved to `cell` (or appeared there): the screen reader's focus follows it.
+void NotifyFocusCell(TfrmMain* window, int cell);
+
+// A stone came onto `cell`. The stones placed in one go (the player's and the computer's answer)
+// are spoken together, in that order, once control is back in the event loop, or earlier by
+// SpeakPlacedStones.
+void AnnounceStone(TfrmMain* window, int cell);
+
+// Speaks the stones not yet spoken now: before a box that would talk over them.
+void SpeakPlacedStones(TfrmMain* window);
+
+// The language changed: the board and every cell have new names.
+void NotifyLanguageChanged(TfrmMain* window);

@@ -22,6 +22,7 @@
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
+#include "ui/MenuAccessible.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   }
   Game_ = std::make_unique<TGame>(Settings, *this, *Services_.Random);
   InstallBoardAccessibility();
+  InstallMenuAccessibility();
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
@@ -177,6 +179,7 @@ void TfrmMain::DrawBackground() {
 void TfrmMain::DrawStone(int, int x, int y) {
   update(x, y, 75, 75);
   NotifyCellChanged(this, TGame::CellAt(x, y));
+  AnnounceStone(this, TGame::CellAt(x, y));
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -304,7 +307,7 @@ void TfrmMain::ShowFocusMark(int cell) {
   FocusMarkShown_ = true;
   update(QRect(100 * ((before - 1) % 3), 100 * ((before - 1) / 3), 100, 100));
   update(QRect(100 * ((cell - 1) % 3), 100 * ((cell - 1) / 3), 100, 100));
-  if (QAccessible::isActive()) NotifyCellChanged(this, cell);
+  NotifyFocusCell(this, cell);
 }
 
 void TfrmMain::HideFocusMark() {
@@ -328,6 +331,7 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Services_.Dialogs->Information(this, text, caption);
 }
 
@@ -401,6 +405,7 @@ void TfrmMain::lgDeutschClick(QAction* sender) {
   UpdateCaptions();
   lgEnglisch->setChecked(Settings.Language == 30);
   lgDeutsch->setChecked(Settings.Language == 0);
+  NotifyLanguageChanged(this);
 }
 
 void TfrmMain::AboutClick() {

@@ -83,9 +83,15 @@ TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {
 
 TEST_F(KeyboardTest, ScreenReadersSeeNineNamedCells) {
   Start({2, 1});
-  QAccessibleInterface* board = QAccessible::queryAccessibleInterface(Window.get());
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->text(QAccessible::Name), "Krakelino");
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  QAccessibleInterface* board = window->child(0);
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->text(QAccessible::Name), "Spielfeld");
+  EXPECT_EQ(board->role(), QAccessible::Table);
+  EXPECT_EQ(board->parent(), window);
   ASSERT_EQ(board->childCount(), 9);
   EXPECT_EQ(board->child(0)->text(QAccessible::Name), "Reihe 1, Spalte 1: leer");
   ClickCell(5);  // the computer answers on 1

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# A blind player's game, heard through the real screen reader Orca: a private session bus with
+# the accessibility bus, Orca on it, and the game played by arrows, Space and digits, in German
+# and in English. Asserts on what Orca says, in the order it says it.
+source "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+# A session bus of our own, the accessibility bus beside it, and the screen reader switched on.
+start_buses() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/session-bus" \
+    3>"$WORK/bus-address" 2>"$WORK/dbus.log" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$WORK/bus-address" ] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
+  PIDS+=($!)
+  local owned=""
+  for _ in $(seq 200); do
+    owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null || true)
+    [[ $owned == *"boolean true"* ]] && break
+    sleep 0.05
+  done
+  [[ $owned == *"boolean true"* ]] || fail "the accessibility bus did not come up"
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
+}
+
+# Orca with a settings folder of its own (its defaults) and no speech synthesizer: it still
+# logs all it would say.
+start_orca() {
+  mkdir -p "$WORK/orca" "$WORK/bin"
+  # Orca refuses to start beside another Orca of the same user; other tests' private sessions
+  # on this machine run their own, so the check is answered for this session alone.
+  printf '#!/bin/sh\nexit 1\n' >"$WORK/bin/pgrep"
+  chmod +x "$WORK/bin/pgrep"
+  SPEECH=$WORK/speech.log
+  PATH="$WORK/bin:$PATH" SPEECHD_CMD=/bin/false SPEECHD_ADDRESS="unix_socket:$WORK/no-speech" \
+    /usr/bin/python3 "$HERE/orca_speech.py" "$SPEECH" -u "$WORK/orca" --disable braille --debug-file "$WORK/orca-debug.log" \
+    >"$WORK/orca.out" 2>&1 &
+  ORCA_PID=$!
+  PIDS+=($ORCA_PID)
+  HEARD=0 HEARD_BEFORE=0
+  said "Screen reader on." 30
+}
+
+stop_orca() {
+  [ -n "${ORCA_PID:-}" ] || return 0
+  kill -INT "$ORCA_PID" 2>/dev/null || true  # Orca leaves on SIGINT; it passes over SIGTERM
+  for _ in $(seq 100); do kill -0 "$ORCA_PID" 2>/dev/null || return 0; sleep 0.05; done
+  kill -KILL "$ORCA_PID" 2>/dev/null || true
+}
+
+# Waits (at most $2 seconds, 10 by default) for an utterance after the last one heard that
+# starts with $1; moves past it and sets LAST to it.
+said() {
+  local want=$1 limit=${2:-10} n
+  for _ in $(seq $((limit * 20))); do
+    n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
+      '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
+    if [ -n "$n" ]; then
+      HEARD_BEFORE=$HEARD
+      LAST=$(sed -n "${n}p" "$SPEECH")
+      HEARD=$n
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "--- Orca said, after what was heard before:" >&2
+  tail -n +$((HEARD + 1)) "$SPEECH" >&2
+  fail "Orca did not say '$want'"
+}
+
+# The next utterance, past the echo of keys, starts with $1.
+says() {
+  said "$1" "${2:-10}"
+  local skipped=""
+  [ "$HEARD" -le $((HEARD_BEFORE + 1)) ] ||
+    skipped=$(sed -n "$((HEARD_BEFORE + 1)),$((HEARD - 1))p" "$SPEECH" | grep -v "' {'established'" || true)
+  [ -z "$skipped" ] || fail "Orca said '$1' only after: $skipped"
+}
+
+key() { xdotool key "$@"; }
+
+# Orca reads the whole row when the mark goes to another row: the three cells of row $1.
+says_row() {
+  local c
+  for c in $(($1 * 3 - 2)) $(($1 * 3 - 1)) $(($1 * 3)); do says "$(cell_name "$c"): $(what "$c")."; done
+}
+what() { case ${BOARD:$(($1 - 1)):1} in .) echo "$EMPTY" ;; O) echo "$RING" ;; *) echo "$CROSS" ;; esac; }
+
+# Words of the two languages, as the cells are named.
+set_words() {
+  if [ "$1" = de ]; then BOARD_NAME=Spielfeld ROW=Reihe COLUMN=Spalte EMPTY=leer CROSS=Kreuz RING=Kreis
+  else BOARD_NAME=Board ROW=Row COLUMN=column EMPTY=empty CROSS=cross RING=ring; fi
+}
+cell_name() { echo "$ROW $(( ($1 - 1) / 3 + 1 )), $COLUMN $(( ($1 - 1) % 3 + 1 ))"; }
+
+# Waits until the board on screen is $BOARD (crosses of any look as X).
+board_shows() {
+  local b
+  for _ in $(seq 60); do
+    b=$(board)
+    b=${b//[123]/X}
+    [ "$b" = "$BOARD" ] && return 0
+    sleep 0.05
+  done
+  fail "the board shows $b, the notices told of $BOARD"
+}
+
+# The winner on board $1: O, X, or "=" for a full board, empty while the game goes on.
+outcome() {
+  local b=$1 l
+  for l in 012 345 678 036 147 258 048 246; do
+    local a=${b:${l:0:1}:1}
+    [ "$a" != . ] && [ "$a" = "${b:${l:1:1}:1}" ] && [ "$a" = "${b:${l:2:1}:1}" ] && { echo "$a"; return; }
+  done
+  [[ $b == *.* ]] || echo "="
+}
+
+# The notice after the player's ring came onto cell $1 ($2 "says" when it must be the next
+# utterance): the ring, then the computer's answer unless the ring ended the game. Keeps BOARD
+# as the notices tell it and, while the game goes on, checks it against the screen.
+placed() {
+  local cell=$1 spoken i answer=""
+  ${2:-said} "notification $(cell_name "$cell"): $RING"
+  spoken=${LAST#*\'notification }
+  BOARD=${BOARD:0:$((cell - 1))}O${BOARD:$cell}
+  MARK=$cell
+  if [ "$spoken" != "$(cell_name "$cell"): $RING.'" ]; then
+    for i in $(seq 9); do
+      [ "${BOARD:$((i - 1)):1}" = . ] && [ "$spoken" = "$(cell_name "$cell"): $RING. $(cell_name "$i"): $CROSS.'" ] && answer=$i
+    done
+    [ -n "$answer" ] || fail "the ring on $cell, then the computer's answer on a free cell expected, heard: $LAST"
+    BOARD=${BOARD:0:$((answer - 1))}X${BOARD:$answer}
+  elif [ -z "$(outcome "$BOARD")" ]; then
+    fail "the game goes on but the computer's answer was not told: $LAST"
+  fi
+  [ -n "$(outcome "$BOARD")" ] || board_shows
+}
+
+play_digit() {
+  key "$1"
+  placed "$1"
+}
+
+# Plays on the first free cells until the game ends; checks the result box as Orca reads it.
+play_to_end() {
+  local free result
+  while [ -z "$(outcome "$BOARD")" ]; do
+    free=$(expr index "$BOARD" .)
+    play_digit "$free"
+  done
+  result=$(outcome "$BOARD")
+  case $1:$result in
+    de:O) said "alert Rudi Ratlos!" ; said "Du hast Krakelino besiegt!" ;;
+    de:X) said "alert Krakelino!" ; said "Krakelino gewinnen!" ;;
+    de:=) said "alert Tja, tja..." ; said "Das Spiel ist unentschieden." ;;
+    en:O) said "alert Rudi Ratlos!" ; said "You have defeated Krakelino" ;;
+    en:X) said "alert Krakelino!" ; said "Krakelino win!" ;;
+    en:=) said "alert Yeah, well..." ; said "The Game has no winner." ;;
+  esac
+  echo "game ($1) ended: $result, $BOARD"
+  key Return
+  BOARD=.........
+  back_on_board
+}
+
+# The window in front again: its title (not after the menu, which leaves the window active),
+# then the board and the row of the cell under the mark.
+back_on_board() {
+  [ "${1:-}" = after-menu ] || said "Krakelino frame."
+  said "$BOARD_NAME."
+  says "table with 3 rows 3 columns"
+  says_row $(( (MARK - 1) / 3 + 1 ))
+}
+
+# The error box on the occupied cell $1.
+refused() {
+  key "$1"
+  MARK=$1
+  said "alert Fehler."
+  said "$2"
+  key Return
+  back_on_board
+}
+
+# Orca must be stopped by SIGINT before the rest is ended.
+on_exit() {
+  local rc=$?
+  set +e
+  stop_orca
+  (exit $rc)
+  cleanup
+}
+trap on_exit EXIT
+
+start_x
+start_buses
+start_orca
+start_game
+said "Krakelino frame." 20
+/usr/bin/python3 "$HERE/atspi_tree.py" board de || fail "the accessibility tree in German"
+
+# German: the arrows, Space, an occupied cell, then digits to the end.
+set_words de
+BOARD=.........
+# The first arrow shows the mark where it is, the centre. Orca names the board as the focus
+# enters it, when the window takes the focus or with this first arrow.
+key Right
+said "Spielfeld."
+said "table with 3 rows 3 columns"
+said "$(cell_name 4): $EMPTY."
+says "$(cell_name 5): $EMPTY."
+says "$(cell_name 6): $EMPTY."
+key Left;  says "$(cell_name 4): $EMPTY."
+key Up;    says_row 1
+key Right; says "$(cell_name 2): $EMPTY."
+key Down;  says_row 2
+key space
+placed 5 says
+answer=$(expr index "$BOARD" X)
+key Up; says_row 1  # with the ring and the computer's answer where they are
+refused "$answer" "Nicht bescheissen!"
+play_to_end de
+
+# The menu, read item by item; then English by its access key.
+key Menu
+key Down  # the menu opens with no item chosen; the first arrow chooses the first
+says "Neues Spiel F1."
+/usr/bin/python3 "$HERE/atspi_tree.py" menu || fail "the menu's items"
+key Down; says "Deinen Name angeben..."
+key Down; says "Rudi Ratlos beginnt..."; says "selected radio button"; says "F2."
+key Down; says "Krakelino beginnen..."; says "not selected radio button"; says "F3."
+key Down; says "Ugu Ugu-Modus check box checked."; says "Strg+U."
+key Down; says "Deutsch."; says "selected radio button"
+key Down; says "Englisch."; says "not selected radio button"
+key Return
+set_words en
+back_on_board after-menu  # named in English now
+/usr/bin/python3 "$HERE/atspi_tree.py" board en || fail "the accessibility tree in English"
+
+key Left
+MARK=$(( MARK % 3 == 1 ? MARK : MARK - 1 ))
+says "$(cell_name "$MARK"): $EMPTY."
+play_digit 5
+refused 5 "Don't cheat"
+play_to_end en
+
+stop_orca
+echo "--- what Orca said:"
+cat "$SPEECH"
+echo "e2e orca: passed"

@@ -1,0 +1,151 @@
+#include "ui/MenuAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QPointer>
+
+#include "ui/MainWindow.h"
+
+namespace {
+
+// What follows the tab in a caption: the shortcut as the menu shows it ("Strg+U").
+QString ShownShortcut(const QString& caption) {
+  const qsizetype tab = caption.indexOf(QLatin1Char('\t'));
+  return tab < 0 ? QString() : caption.mid(tab + 1);
+}
+
+// The letter after a single "&": the item's access key in the open menu.
+QString AccessKey(const QString& caption) {
+  const QString text = caption.left(caption.indexOf(QLatin1Char('\t')));
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] != QLatin1Char('&')) return text.mid(i + 1, 1);
+    ++i;
+  }
+  return {};
+}
+
+class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  TMenuItemAccessible(QMenu* menu, QAction* action) : Menu_(menu), Action_(action) {}
+  bool isValid() const override { return Menu_ && Action_; }
+  QObject* object() const override { return Action_; }
+  QWindow* window() const override { return Menu_ ? Menu_->windowHandle() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Menu_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name: return Action_->isSeparator() ? QString() : SpokenCaption(Action_->text());
+      case QAccessible::Accelerator: return ShownShortcut(Action_->text());
+      default: return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const QRect r = Menu_->actionGeometry(Action_);
+    return QRect(Menu_->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override {
+    if (Action_->isSeparator()) return QAccessible::Separator;
+    if (!Action_->isCheckable()) return QAccessible::MenuItem;
+    return Action_->actionGroup() ? QAccessible::RadioButton : QAccessible::CheckBox;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.invisible = !Action_->isVisible() || !Menu_->isVisible();
+    s.disabled = !Action_->isEnabled();
+    if (Action_->isSeparator()) return s;
+    s.focusable = true;
+    s.focused = Menu_->activeAction() == Action_;
+    s.checkable = Action_->isCheckable();
+    s.checked = Action_->isChecked();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface && !Action_->isSeparator()
+               ? static_cast<QAccessibleActionInterface*>(this)
+               : nullptr;
+  }
+
+  // QAccessibleActionInterface
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && Action_->isEnabled()) {
+      Menu_->hide();
+      Action_->trigger();
+    }
+  }
+  // Access key, path and accelerator, as screen readers read a menu item's key binding.
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name != pressAction()) return {};
+    return {AccessKey(Action_->text()), QString(), ShownShortcut(Action_->text())};
+  }
+
+ private:
+  QPointer<QMenu> Menu_;
+  QPointer<QAction> Action_;
+};
+
+// The menu itself: its items by their place in it, whatever their roles.
+class TMenuAccessible final : public QAccessibleWidget {
+ public:
+  explicit TMenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+  QMenu* Menu() const { return static_cast<QMenu*>(widget()); }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(Menu()->parentWidget());
+  }
+  int childCount() const override { return static_cast<int>(Menu()->actions().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAction*> items = Menu()->actions();
+    return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child ? static_cast<int>(Menu()->actions().indexOf(qobject_cast<QAction*>(child->object()))) : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    QAction* item = Menu()->actionAt(Menu()->mapFromGlobal(QPoint(x, y)));
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    return Menu()->activeAction() ? QAccessible::queryAccessibleInterface(Menu()->activeAction()) : nullptr;
+  }
+};
+
+bool IsGameMenu(QObject* object) {
+  auto* menu = qobject_cast<QMenu*>(object);
+  return menu && qobject_cast<TfrmMain*>(menu->parentWidget());
+}
+
+QAccessibleInterface* Factory(const QString& key, QObject* object) {
+  if (key == QLatin1String("QMenu") && IsGameMenu(object)) return new TMenuAccessible(static_cast<QMenu*>(object));
+  if (key != QLatin1String("QAction")) return nullptr;
+  auto* action = qobject_cast<QAction*>(object);
+  if (!action) return nullptr;
+  for (QObject* o : action->associatedObjects())
+    if (IsGameMenu(o)) return new TMenuItemAccessible(static_cast<QMenu*>(o), action);
+  return nullptr;
+}
+
+}  // namespace
+
+QString SpokenCaption(const QString& caption) {
+  const QString text = caption.left(caption.indexOf(QLatin1Char('\t')));
+  QString spoken;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    spoken += text[i];
+  }
+  return spoken;
+}
+
+void InstallMenuAccessibility() {
+  static bool installed = false;
+  if (!installed) QAccessible::installFactory(Factory);
+  installed = true;
+}

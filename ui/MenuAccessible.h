@@ -1,0 +1,11 @@
+#pragma once
+// The game menu's items as screen readers see them: the caption without the shortcut shown
+// after it, which becomes the item's accelerator; the two pairs of choices as radio items and
+// the strong mode as a check item, each with its mark.
+#include <QString>
+
+// Installs the accessibility factory for the game menu's items (once per program).
+void InstallMenuAccessibility();
+
+// A caption as spoken: what stands before the tab, without the access-key marks ("&&" is "&").
+QString SpokenCaption(const QString& caption);
