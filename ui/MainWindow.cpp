@@ -257,8 +257,23 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     if (!repeat) OpenMenu(mapToGlobal(QPoint(0, 0)));
     return;
   }
+  if (ShortcutKey(*event)) return;
   if (PlayKey(event, repeat)) return;
   QWidget::keyPressEvent(event);
+}
+
+// Qt runs a window's shortcuts only while it holds that window for the active one, and a window
+// manager can leave the keyboard focus here while Qt holds no window active: the keys still come,
+// the shortcuts would not. A shortcut key reaches the board only when Qt has not run it, so
+// running its command here never runs it twice.
+bool TfrmMain::ShortcutKey(const QKeyEvent& event) {
+  const QKeySequence pressed(event.keyCombination());
+  for (QAction* item : actions())
+    if (item->isEnabled() && !item->shortcut().isEmpty() && item->shortcut() == pressed) {
+      item->trigger();
+      return true;
+    }
+  return false;
 }
 
 // X11 flags a repeat only when its press is queued already behind its release, which it is not

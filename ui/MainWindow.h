@@ -100,6 +100,7 @@ class TfrmMain final : public QWidget, public IGameView {
   void PressCell(std::uint8_t cell);
   bool PlayKey(QKeyEvent* event, bool repeat);
   bool IsRepeat(const QKeyEvent& press) const;
+  bool ShortcutKey(const QKeyEvent& event);
   void ShowFocusMark(int cell);
   void HideFocusMark();
   void SetMarks();
