@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QValidator>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -17,6 +18,55 @@
 #include "text/Cp1252.h"
 
 namespace {
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// Qt 6.4's frame on Wayland draws a maximise button whatever the window allows, and a press on
+// it asks the compositor to maximise. weston then insists on a frame that fills the screen and
+// ends the program for one that keeps its fixed size. So for that moment the window lets the
+// size through, asks to be restored at once, and takes its fixed size again once it is back.
+class TUnmaximised final : public QObject {
+ public:
+  explicit TUnmaximised(QWidget& window) : QObject(&window), Window_(window) {
+    window.installEventFilter(this);
+    if (window.windowHandle()) Watch();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !Watching_) Watch();
+    if (event->type() == QEvent::Resize && Lifted_ && !(Window_.windowState() & kFilling) &&
+        Window_.size() == Size_) {
+      Lifted_ = false;
+      Window_.setMaximumSize(MaxSize_);
+    }
+    return false;
+  }
+
+ private:
+  static constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+  void Watch() {
+    QWindow* handle = Window_.windowHandle();
+    if (!handle) return;
+    Watching_ = true;
+    connect(handle, &QWindow::windowStateChanged, this, [this, handle](Qt::WindowState state) {
+      if (!(Qt::WindowStates(state) & kFilling)) return;
+      if (!Lifted_) {
+        Lifted_ = true;
+        Size_ = Window_.size();
+        MaxSize_ = Window_.maximumSize();
+        Window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
+      QTimer::singleShot(0, this, [handle] { handle->setWindowStates(handle->windowStates() & ~kFilling); });
+    });
+  }
+
+  QWidget& Window_;
+  bool Watching_ = false;
+  bool Lifted_ = false;
+  QSize Size_, MaxSize_;
+};
 
 void CentreOnScreen(QWidget* box) {
   box->adjustSize();
@@ -31,6 +81,7 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.setTextFormat(Qt::PlainText);
+  KeepUnmaximised(box);
   if (centred) CentreOnScreen(&box);
   box.exec();
 }
@@ -85,6 +136,7 @@ class TQtDialogs final : public IDialogs {
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
     if (box.layout()) box.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    KeepUnmaximised(box);
     CentreOnScreen(&box);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.textValue().toStdString();
@@ -92,6 +144,10 @@ class TQtDialogs final : public IDialogs {
 };
 
 }  // namespace
+
+void KeepUnmaximised(QWidget& window) {
+  if (OnWayland()) new TUnmaximised(window);
+}
 
 IDialogs& QtDialogs() {
   static TQtDialogs dialogs;

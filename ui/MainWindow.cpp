@@ -67,6 +67,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   // The compositor places windows on Wayland; elsewhere the window opens where it was designed.
   if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) move(35, 31);
+  KeepUnmaximised(*this);
 
   popup1 = new QMenu(this);
   popup1->setObjectName("popup1");
@@ -180,6 +181,8 @@ void TfrmMain::DrawStone(int, int x, int y) {
 
 void TfrmMain::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
+  // Larger only for the moment a compositor holds it maximised.
+  if (width() > 300 || height() > 300) canvas.fillRect(rect(), palette().window());
   FormPaint(canvas);
   if (!Painted_) {
     Painted_ = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game on weston nested in Xvfb, played through weston's window with xdotool: Qt picks
 # Wayland although an X display is there too, a press places a ring and the computer answers,
-# a refused press brings the "Fehler" box over the game, and Alt+F4 saves and ends.
+# a refused press brings the "Fehler" box over the game, and Alt+F4 saves and ends. The
+# maximise button of Qt's frame leaves the game as it is.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_weston x11
@@ -31,8 +32,19 @@ read -r bx by <<<"$at"
 xdotool search --name '^Krakelino$' >/dev/null 2>&1 && fail "the game opened an X window instead of a Wayland one"
 [ "$(screen_board)" = "........." ] || fail "a bare board expected, saw $(screen_board)"
 
+# Qt's frame offers maximising; a press on it must leave the game whole and at its size.
+xdotool mousemove $((bx + 263)) $((by - 15)) click 1
+sleep 1.5
+b=$(screen_board)
+kill -0 "$GAME_PID" 2>/dev/null || { cat "$WORK/game.log" >&2; fail "the maximise button ended the game"; }
+[ "$b" = "........." ] || { cat "$WORK/game.log" >&2; fail "the board moved or went after the maximise button: $b"; }
+max=$(grep -E "rq xdg_toplevel@$main\.set_max_size" "$WORK/proto.log" | tail -n1)
+[[ $max == *"set_max_size(300, 300)"* ]] || fail "the window is no longer fixed at 300 x 300: $max"
+
 press_cell 5
 b=$(screen_board)
+# weston ends a client whose next frame does not fill the screen it was maximised to.
+kill -0 "$GAME_PID" 2>/dev/null || { cat "$WORK/game.log" >&2; fail "the game died after the maximise button"; }
 [ "${b:4:1}" = O ] || fail "ring expected in the centre, saw $b"
 [ "$(count "$b" 123)" = 1 ] || fail "one computer stone expected, saw $b"
 
