@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The game on weston nested in Xvfb, played through weston's window with xdotool: Qt picks
 # Wayland although an X display is there too, a press places a ring and the computer answers,
-# a refused press brings the "Fehler" box over the game, and Alt+F4 saves and ends. The
-# maximise button of Qt's frame leaves the game as it is.
+# a refused press brings the "Fehler" box over the game, the About box is a child of the
+# game's window, and Alt+F4 saves and ends. The maximise button of Qt's frame leaves the game
+# as it is.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_weston x11
@@ -61,6 +62,16 @@ wait_toplevel_gone Fehler
 xdotool mousemove $((bx + 60)) $((by - 15)) click 1
 sleep 0.3
 xdotool key ctrl+u        # Ugu Ugu off, to be saved
+sleep 0.3
+# The About box, a window of its own on X11, is a child of the game's window here.
+xdotool key ctrl+p
+about=$(wait_toplevel "Über Krakelino...")
+grep -E "rq xdg_toplevel@$about\.set_parent\(xdg_toplevel@$main\)" "$WORK/proto.log" >/dev/null ||
+  fail "the About box is not a child of the game's window"
+sleep 0.3
+xdotool key Return
+wait_toplevel_gone "Über Krakelino..."
+xdotool mousemove $((bx + 60)) $((by - 15)) click 1
 sleep 0.3
 xdotool key alt+F4
 wait_exit
