@@ -2,7 +2,10 @@
 #include "ui/QtText.h"
 
 #include <QGuiApplication>
+#include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QSet>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,6 +71,45 @@ class TUnmaximised final : public QObject {
   QSize Size_, MaxSize_;
 };
 
+// A key held down since before a box opened, Enter on the stone that ended a game say, sends
+// the box its repeats only: they must not close the box before the player has seen it. A key
+// pressed in the box repeats as ever. X11 does not flag every repeat; a repeat's press comes at
+// the time of the release before it, which tells it then.
+class THeldKeysIgnored final : public QObject {
+ public:
+  explicit THeldKeysIgnored(QWidget& box) : QObject(&box), Box_(box) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &Box_) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+      if (key->key() != LastRelease_.Key || key->timestamp() != LastRelease_.Time)
+        LastRelease_ = {key->key(), key->timestamp(), PressedHere_.contains(key->key())};
+      if (!key->isAutoRepeat()) PressedHere_.remove(key->key());
+      return false;
+    }
+    const bool paired = key->timestamp() != 0 && key->key() == LastRelease_.Key && key->timestamp() == LastRelease_.Time;
+    if (!key->isAutoRepeat() && !paired) {
+      PressedHere_.insert(key->key());
+      return false;
+    }
+    if (paired && LastRelease_.Held) PressedHere_.insert(key->key());  // let go only for the repeat
+    return !PressedHere_.contains(key->key());
+  }
+
+ private:
+  QWidget& Box_;
+  QSet<int> PressedHere_;
+  struct {
+    int Key = 0;
+    quint64 Time = 0;
+    bool Held = false;
+  } LastRelease_;
+};
+
 void CentreOnScreen(QWidget* box) {
   box->adjustSize();
   box->move(CentredOnScreen(*box, box->parentWidget()));
@@ -82,6 +124,7 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
   box.setEscapeButton(ok);
   box.setTextFormat(Qt::PlainText);
   KeepUnmaximised(box);
+  new THeldKeysIgnored(box);
   if (centred) CentreOnScreen(&box);
   box.exec();
 }
@@ -137,6 +180,7 @@ class TQtDialogs final : public IDialogs {
     }
     if (box.layout()) box.layout()->setSizeConstraint(QLayout::SetFixedSize);
     KeepUnmaximised(box);
+    new THeldKeysIgnored(box);
     CentreOnScreen(&box);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.textValue().toStdString();

@@ -1,6 +1,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "UiFixture.h"
 
@@ -163,6 +165,63 @@ TEST_F(KeyboardTest, KeysHeldFromABoxNeverActOnTheBoard) {
     Release(Qt::Key_9);
     EXPECT_EQ(Game().Board[9].Owner, kPlayerStone);
   }
+}
+
+// Enter held on the stone that ends a game, or on a menu item that opens the name box: the real
+// box must stay open through the repeats, and a fresh press closes it.
+TEST_F(KeyboardTest, RealBoxesIgnoreTheRepeatsOfAKeyHeldBeforeTheyOpened) {
+  Start();
+  auto sendTo = [](QWidget* target, QEvent::Type type, Qt::Key key, bool repeat, quint64 time,
+                   const QString& text = QString()) {
+    QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(target, &event);
+  };
+  for (bool nameBox : {false, true})
+    for (bool flagged : {true, false}) {
+      SCOPED_TRACE(std::string(nameBox ? "name box" : "Fehler box") + (flagged ? "" : ", repeats not flagged"));
+      bool openThroughRepeats = false;
+      QString typed;
+      QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        for (int i = 0; i < 4; ++i) {
+          Clock += 40;
+          sendTo(target, QEvent::KeyRelease, Qt::Key_Return, flagged, Clock);
+          sendTo(target, QEvent::KeyPress, Qt::Key_Return, flagged, Clock);
+        }
+        sendTo(target, QEvent::KeyRelease, Qt::Key_Return, false, Clock += 30);
+        openThroughRepeats = box->isVisible();
+        if (nameBox) {
+          // A key pressed in the box repeats as ever.
+          sendTo(target, QEvent::KeyPress, Qt::Key_A, false, Clock += 300, "a");
+          for (int i = 0; i < 2; ++i) {
+            Clock += 40;
+            sendTo(target, QEvent::KeyRelease, Qt::Key_A, flagged, Clock, "a");
+            sendTo(target, QEvent::KeyPress, Qt::Key_A, flagged, Clock, "a");
+          }
+          sendTo(target, QEvent::KeyRelease, Qt::Key_A, false, Clock += 30, "a");
+          if (auto* edit = box->findChild<QLineEdit*>()) typed = edit->text();
+        }
+        sendTo(target, QEvent::KeyPress, Qt::Key_Return, false, Clock += 300);
+        sendTo(target, QEvent::KeyRelease, Qt::Key_Return, false, Clock += 30);
+      });
+      QTimer safety;  // closes a box the fresh press did not close
+      QObject::connect(&safety, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+      });
+      safety.start(3000);
+      if (nameBox) {
+        const auto name = QtDialogs().InputName(Window.get(), "Dein Name...", "Name?", "Rudi");
+        EXPECT_EQ(name, std::optional<std::string>("aaa")) << "the fresh Enter takes the name";
+        EXPECT_EQ(typed, "aaa");
+      } else {
+        QtDialogs().Error(Window.get(), "Nicht bescheissen!");
+      }
+      EXPECT_TRUE(openThroughRepeats);
+      EXPECT_TRUE(safety.isActive()) << "the fresh Enter did not close the box";
+    }
 }
 
 TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {
