@@ -123,6 +123,7 @@ TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
   setModal(false);
   setAttribute(Qt::WA_QuitOnClose, false);  // closing the game ends the program, box or no box
   setFixedSize(297, 218);
+  KeepUnmaximised(*this);
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);

@@ -2,7 +2,10 @@
 #include "ui/QtText.h"
 
 #include <QGuiApplication>
+#include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QSet>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QValidator>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -17,6 +21,94 @@
 #include "text/Cp1252.h"
 
 namespace {
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// Qt 6.4's frame on Wayland draws a maximise button whatever the window allows, and a press on
+// it asks the compositor to maximise. weston then insists on a frame that fills the screen and
+// ends the program for one that keeps its fixed size. So for that moment the window lets the
+// size through, asks to be restored at once, and takes its fixed size again once it is back.
+class TUnmaximised final : public QObject {
+ public:
+  explicit TUnmaximised(QWidget& window) : QObject(&window), Window_(window) {
+    window.installEventFilter(this);
+    if (window.windowHandle()) Watch();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !Watching_) Watch();
+    if (event->type() == QEvent::Resize && Lifted_ && !(Window_.windowState() & kFilling) &&
+        Window_.size() == Size_) {
+      Lifted_ = false;
+      Window_.setMaximumSize(MaxSize_);
+    }
+    return false;
+  }
+
+ private:
+  static constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+  void Watch() {
+    QWindow* handle = Window_.windowHandle();
+    if (!handle) return;
+    Watching_ = true;
+    connect(handle, &QWindow::windowStateChanged, this, [this, handle](Qt::WindowState state) {
+      if (!(Qt::WindowStates(state) & kFilling)) return;
+      if (!Lifted_) {
+        Lifted_ = true;
+        Size_ = Window_.size();
+        MaxSize_ = Window_.maximumSize();
+        Window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
+      QTimer::singleShot(0, this, [handle] { handle->setWindowStates(handle->windowStates() & ~kFilling); });
+    });
+  }
+
+  QWidget& Window_;
+  bool Watching_ = false;
+  bool Lifted_ = false;
+  QSize Size_, MaxSize_;
+};
+
+// A key held down since before a box opened, Enter on the stone that ended a game say, sends
+// the box its repeats only: they must not close the box before the player has seen it. A key
+// pressed in the box repeats as ever. X11 does not flag every repeat; a repeat's press comes at
+// the time of the release before it, which tells it then.
+class THeldKeysIgnored final : public QObject {
+ public:
+  explicit THeldKeysIgnored(QWidget& box) : QObject(&box), Box_(box) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &Box_) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+      if (key->key() != LastRelease_.Key || key->timestamp() != LastRelease_.Time)
+        LastRelease_ = {key->key(), key->timestamp(), PressedHere_.contains(key->key())};
+      if (!key->isAutoRepeat()) PressedHere_.remove(key->key());
+      return false;
+    }
+    const bool paired = key->timestamp() != 0 && key->key() == LastRelease_.Key && key->timestamp() == LastRelease_.Time;
+    if (!key->isAutoRepeat() && !paired) {
+      PressedHere_.insert(key->key());
+      return false;
+    }
+    if (paired && LastRelease_.Held) PressedHere_.insert(key->key());  // let go only for the repeat
+    return !PressedHere_.contains(key->key());
+  }
+
+ private:
+  QWidget& Box_;
+  QSet<int> PressedHere_;
+  struct {
+    int Key = 0;
+    quint64 Time = 0;
+    bool Held = false;
+  } LastRelease_;
+};
 
 void CentreOnScreen(QWidget* box) {
   box->adjustSize();
@@ -31,6 +123,8 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.setTextFormat(Qt::PlainText);
+  KeepUnmaximised(box);
+  new THeldKeysIgnored(box);
   if (centred) CentreOnScreen(&box);
   box.exec();
 }
@@ -85,6 +179,8 @@ class TQtDialogs final : public IDialogs {
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
     if (box.layout()) box.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    KeepUnmaximised(box);
+    new THeldKeysIgnored(box);
     CentreOnScreen(&box);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.textValue().toStdString();
@@ -92,6 +188,10 @@ class TQtDialogs final : public IDialogs {
 };
 
 }  // namespace
+
+void KeepUnmaximised(QWidget& window) {
+  if (OnWayland()) new TUnmaximised(window);
+}
 
 IDialogs& QtDialogs() {
   static TQtDialogs dialogs;

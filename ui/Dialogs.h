@@ -30,3 +30,7 @@ std::string DisplayLines(const std::string& text);
 // Where a box goes so that it shows centred on the screen with its frame, which the window
 // manager adds only once the box is shown: the owner's frame stands in for it.
 QPoint CentredOnScreen(const QWidget& box, const QWidget* owner);
+
+// Keeps a window of fixed size at its size on Wayland, where Qt's own frame offers maximising
+// all the same. `window` owns what this sets up.
+void KeepUnmaximised(QWidget& window);

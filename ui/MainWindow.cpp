@@ -72,6 +72,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   // The compositor places windows on Wayland; elsewhere the window opens where it was designed.
   if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) move(35, 31);
+  KeepUnmaximised(*this);
 
   popup1 = new QMenu(this);
   popup1->setObjectName("popup1");
@@ -119,8 +120,10 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   connect(About, &QAction::triggered, this, [this] { AboutClick(); });
   connect(Ende, &QAction::triggered, this, [this] { EndeClick(); });
 
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { SaveForSessionEnd(); });
+    app->installEventFilter(this);  // sees the keys let go in the boxes too
+  }
 
   FormCreate();
 }
@@ -184,6 +187,8 @@ void TfrmMain::DrawStone(int, int x, int y) {
 
 void TfrmMain::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
+  // Larger only for the moment a compositor holds it maximised.
+  if (width() > 300 || height() > 300) canvas.fillRect(rect(), palette().window());
   FormPaint(canvas);
   if (!Painted_) {
     Painted_ = true;
@@ -245,19 +250,74 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
 // Qt hands the second press of a double click over as this event alone: it counts as a press.
 void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+// A key held down comes as its press, then repeats, each a release and a press, then the last
+// release. Only keys whose press the board took act here: a key pressed in a box, the menu or
+// another window, and held on after it closed, sends the board its repeats alone.
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
-    OpenMenu(mapToGlobal(QPoint(0, 0)));
+  const int key = event->key();
+  const bool repeat = IsRepeat(*event);
+  if (!repeat)
+    HeldHere_.insert(key);
+  else if (LastRelease_.Held && LastRelease_.Key == key)
+    HeldHere_.insert(key);  // let go only for the repeat
+  else if (!HeldHere_.contains(key))
+    return;
+  if (key == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
+    if (!repeat) OpenMenu(mapToGlobal(QPoint(0, 0)));
     return;
   }
-  if (PlayKey(event)) return;
+  if (ShortcutKey(*event)) return;
+  if (PlayKey(event, repeat)) return;
   QWidget::keyPressEvent(event);
+}
+
+// Qt runs a window's shortcuts only while it holds that window for the active one, and a window
+// manager can leave the keyboard focus here while Qt holds no window active: the keys still come,
+// the shortcuts would not. A shortcut key reaches the board only when Qt has not run it, so
+// running its command here never runs it twice.
+bool TfrmMain::ShortcutKey(const QKeyEvent& event) {
+  const QKeySequence pressed(event.keyCombination());
+  for (QAction* item : actions())
+    if (item->isEnabled() && !item->shortcut().isEmpty() && item->shortcut() == pressed) {
+      item->trigger();
+      return true;
+    }
+  return false;
+}
+
+// X11 flags a repeat only when its press is queued already behind its release, which it is not
+// always; but a repeat's release and press carry the same time, and that tells it in any case.
+bool TfrmMain::IsRepeat(const QKeyEvent& press) const {
+  if (press.isAutoRepeat()) return true;
+  return press.timestamp() != 0 && press.key() == LastRelease_.Key && press.timestamp() == LastRelease_.Time;
+}
+
+void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) HeldHere_.remove(event->key());
+  QWidget::keyReleaseEvent(event);
+}
+
+// What is held now is let go somewhere else.
+void TfrmMain::focusOutEvent(QFocusEvent* event) {
+  HeldHere_.clear();
+  QWidget::focusOutEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease) {
+    const auto* release = static_cast<const QKeyEvent*>(event);
+    // The same release passes again on its way up from a box's button to the box.
+    if (release->key() != LastRelease_.Key || release->timestamp() != LastRelease_.Time || release->timestamp() == 0)
+      LastRelease_ = {release->key(), release->timestamp(), false};
+    if (watched == this) LastRelease_.Held = HeldHere_.contains(release->key());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // The number pad places in the cell at the same place on the pad (7 8 9 the top row), with
 // Num Lock on or off, the main row's digits in cell order; the arrows move the focus mark and
 // Space or Enter places.
-bool TfrmMain::PlayKey(QKeyEvent* event) {
+bool TfrmMain::PlayKey(QKeyEvent* event, bool repeat) {
   const int key = event->key();
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::NoModifier) return false;
@@ -272,6 +332,7 @@ bool TfrmMain::PlayKey(QKeyEvent* event) {
       if (key == padKey) digit = padDigit;
   }
   if (digit != 0) {
+    if (repeat) return true;  // a held key places once
     const int cell = pad ? (3 - (digit - 1) / 3 - 1) * 3 + (digit - 1) % 3 + 1 : digit;
     ShowFocusMark(cell);
     PressCell(static_cast<std::uint8_t>(cell));
@@ -286,6 +347,7 @@ bool TfrmMain::PlayKey(QKeyEvent* event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (repeat) return true;
       // The first key shows where a stone would go; the next places it.
       if (!FocusMarkShown_) ShowFocusMark(FocusCell_);
       else PressCell(static_cast<std::uint8_t>(FocusCell_));

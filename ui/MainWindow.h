@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <QSet>
 #include <memory>
 
 #include "engine/Game.h"
@@ -93,13 +94,18 @@ class TfrmMain final : public QWidget, public IGameView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormPaint(QPainter& canvas);
   // A press on `cell` by mouse or key: the player's stone, or the refusal when occupied.
   void PressCell(std::uint8_t cell);
-  bool PlayKey(QKeyEvent* event);
+  bool PlayKey(QKeyEvent* event, bool repeat);
+  bool IsRepeat(const QKeyEvent& press) const;
+  bool ShortcutKey(const QKeyEvent& event);
   void ShowFocusMark(int cell);
   void HideFocusMark();
   void SetMarks();
@@ -118,4 +124,12 @@ class TfrmMain final : public QWidget, public IGameView {
   TSettings SessionSaved_;
   int FocusCell_ = 5;
   bool FocusMarkShown_ = false;
+  // Keys whose press the board took and that are not let go yet.
+  QSet<int> HeldHere_;
+  // The last key let go anywhere in the program, and whether the board had taken its press.
+  struct TRelease {
+    int Key = 0;
+    quint64 Time = 0;
+    bool Held = false;
+  } LastRelease_;
 };

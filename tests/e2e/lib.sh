@@ -27,11 +27,16 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-start_x() {
+# An X server alone.
+start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
   for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
   export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+start_x() {
+  start_xvfb
   openbox --sm-disable >"$WORK/wm.log" 2>&1 &
   PIDS+=($!)
   for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
@@ -104,4 +109,67 @@ play_to_result() {
   wait_window "$RESULT" >/dev/null
   xdotool key Return
   wait_gone "$RESULT"
+}
+
+# ---- Wayland: weston, headless or nested in Xvfb ------------------------------------------
+
+# Starts weston with the backend $1 (headless or x11) on a socket of its own in
+# $XDG_RUNTIME_DIR, and a protocol log of every client's requests in $WORK/proto.log.
+start_weston() {
+  export WAYLAND_SOCKET_NAME="krk-wl"
+  weston --backend="$1-backend.so" --use-pixman --socket="$WAYLAND_SOCKET_NAME" --width=1024 --height=768 \
+    --idle-time=0 --debug >"$WORK/weston.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && break; sleep 0.05; done
+  [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
+  WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-debug proto -o "$WORK/proto.log" 2>/dev/null &
+  PIDS+=($!)
+  sleep 0.3
+}
+
+# Starts the game as a Wayland session would: the session type says so, and Qt has to pick
+# its Wayland platform by itself.
+start_wayland_game() {
+  env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" XDG_SESSION_TYPE=wayland "$GAME" \
+    >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+}
+
+# The object id of the latest toplevel titled $1 in the protocol log, or nothing.
+toplevel_id() {
+  local line
+  line=$(grep -E "rq xdg_toplevel@[0-9]+\.set_title\(\"$1\"\)" "$WORK/proto.log" 2>/dev/null | tail -n1 || true)
+  [[ $line =~ xdg_toplevel@([0-9]+) ]] && echo "${BASH_REMATCH[1]}"
+}
+
+# Waits for a Wayland toplevel titled $1; prints its object id.
+wait_toplevel() {
+  local id
+  for _ in $(seq 200); do
+    id=$(toplevel_id "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no Wayland toplevel titled '$1'"
+}
+
+# Waits until the latest toplevel titled $1 has been destroyed.
+wait_toplevel_gone() {
+  local id from
+  id=$(toplevel_id "$1")
+  from=$(grep -nE "rq xdg_toplevel@$id\.set_title\(\"$1\"\)" "$WORK/proto.log" | tail -n1 | cut -d: -f1)
+  for _ in $(seq 200); do
+    tail -n +"$from" "$WORK/proto.log" | grep -E "rq xdg_toplevel@$id\.destroy\(\)" >/dev/null && return 0
+    sleep 0.05
+  done
+  fail "the toplevel '$1' stays"
+}
+
+# A picture of the whole Wayland screen in $WORK/screen.png.
+weston_shot() {
+  mkdir -p "$WORK/shots"
+  rm -f "$WORK/shots"/*.png
+  (cd "$WORK/shots" && WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-screenshooter >/dev/null 2>&1) || fail "no screenshot"
+  mv "$WORK/shots"/*.png "$WORK/screen.png"
 }

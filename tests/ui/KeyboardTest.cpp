@@ -1,9 +1,36 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "UiFixture.h"
 
-class KeyboardTest : public TUiFixture {};
+class KeyboardTest : public TUiFixture {
+ protected:
+  // What the window system hands over while a key is held: the press, then repeats, each a
+  // release and a press at the same time, then the last release. X11 does not always flag a
+  // repeat as one (`flagged` false): the times alone tell it then.
+  quint64 Clock = 5000;
+  void Send(QEvent::Type type, Qt::Key key, bool repeat, Qt::KeyboardModifiers mods, quint64 time) {
+    QKeyEvent event(type, key, mods, QString(), repeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(Window.get(), &event);
+  }
+  void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Send(QEvent::KeyPress, key, false, mods, Clock += 100);
+  }
+  void Release(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Send(QEvent::KeyRelease, key, false, mods, Clock += 30);
+  }
+  void Repeats(Qt::Key key, int n, bool flagged, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    for (int i = 0; i < n; ++i) {
+      Clock += 40;
+      Send(QEvent::KeyRelease, key, flagged, mods, Clock);
+      Send(QEvent::KeyPress, key, flagged, mods, Clock);
+    }
+  }
+};
 
 TEST_F(KeyboardTest, DigitKeysPlaceInTheirCells) {
   struct Row {
@@ -65,6 +92,136 @@ TEST_F(KeyboardTest, KeyOnAnOccupiedCellIsRefusedLikeAPress) {
     EXPECT_EQ(Dialogs.Boxes[0].Text, "Nicht bescheissen!\n\rDieses Feld ist schon belegt!");
   }
   EXPECT_EQ(Game().MoveCount, moves);
+}
+
+TEST_F(KeyboardTest, AHeldKeyPlacesOnceAndAHeldArrowKeepsMoving) {
+  struct Row {
+    const char* what;
+    std::vector<Qt::Key> before;  // pressed and let go first
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int placedOn;  // 0: none
+    int markOn;
+  };
+  const Row rows[] = {
+      {"digit", {}, Qt::Key_3, Qt::NoModifier, 3, 3},
+      {"number pad", {}, Qt::Key_1, Qt::KeypadModifier, 7, 7},
+      {"number pad, Num Lock off", {}, Qt::Key_PageUp, Qt::KeypadModifier, 3, 3},
+      {"Enter on the mark", {Qt::Key_Down}, Qt::Key_Return, Qt::NoModifier, 5, 5},
+      {"Enter before the mark", {}, Qt::Key_Enter, Qt::KeypadModifier, 0, 5},
+      {"Space on the mark", {Qt::Key_Down}, Qt::Key_Space, Qt::NoModifier, 5, 5},
+      {"arrow", {Qt::Key_Down}, Qt::Key_Left, Qt::NoModifier, 0, 4},
+      {"arrow down to the edge", {Qt::Key_Down, Qt::Key_Up}, Qt::Key_Down, Qt::NoModifier, 0, 8},
+  };
+  for (bool flagged : {true, false})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + (flagged ? "" : ", repeats not flagged"));
+      Start({1, 1, 1, 1});
+      for (Qt::Key k : r.before) {
+        Press(k);
+        Release(k);
+      }
+      Press(r.key, r.mods);
+      Repeats(r.key, 4, flagged, r.mods);
+      Release(r.key, r.mods);
+      EXPECT_TRUE(Dialogs.Boxes.empty()) << "a repeat pressed on the stone it had placed";
+      EXPECT_EQ(Stones(), r.placedOn ? 2 : 0);
+      if (r.placedOn) EXPECT_EQ(Game().Board[r.placedOn].Owner, kPlayerStone);
+      EXPECT_EQ(Window->FocusCell(), r.markOn);
+    }
+}
+
+TEST_F(KeyboardTest, KeysHeldFromABoxNeverActOnTheBoard) {
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier},
+      {Qt::Key_9, Qt::NoModifier},      {Qt::Key_3, Qt::KeypadModifier},     {Qt::Key_Left, Qt::NoModifier},
+      {Qt::Key_Menu, Qt::NoModifier}};
+  for (bool flagged : {true, false}) {
+    SCOPED_TRACE(flagged ? "repeats flagged" : "repeats not flagged");
+    Dialogs.Boxes.clear();
+    Start({1, 1, 1, 1});
+    Press(Qt::Key_5);
+    Release(Qt::Key_5);
+    ASSERT_EQ(Game().Board[1].Owner, 1);
+    const int moves = Game().MoveCount;
+    // The refusal box takes the next presses. It closes on the first, and the rest of each
+    // held key comes to the board: its repeats and its release.
+    ClickCell(1);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    ASSERT_FALSE(Window->FocusMarkShown());
+    for (auto [key, mods] : keys) {
+      Clock += 700;
+      Repeats(key, 5, flagged, mods);
+      Release(key, mods);
+    }
+    EXPECT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Game().MoveCount, moves);
+    EXPECT_EQ(Stones(), 2);
+    EXPECT_FALSE(Window->FocusMarkShown());
+    EXPECT_EQ(Window->FocusCell(), 5);
+    EXPECT_FALSE(Window->popup1->isVisible());
+    // A fresh press works as ever.
+    Press(Qt::Key_9);
+    Release(Qt::Key_9);
+    EXPECT_EQ(Game().Board[9].Owner, kPlayerStone);
+  }
+}
+
+// Enter held on the stone that ends a game, or on a menu item that opens the name box: the real
+// box must stay open through the repeats, and a fresh press closes it.
+TEST_F(KeyboardTest, RealBoxesIgnoreTheRepeatsOfAKeyHeldBeforeTheyOpened) {
+  Start();
+  auto sendTo = [](QWidget* target, QEvent::Type type, Qt::Key key, bool repeat, quint64 time,
+                   const QString& text = QString()) {
+    QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(target, &event);
+  };
+  for (bool nameBox : {false, true})
+    for (bool flagged : {true, false}) {
+      SCOPED_TRACE(std::string(nameBox ? "name box" : "Fehler box") + (flagged ? "" : ", repeats not flagged"));
+      bool openThroughRepeats = false;
+      QString typed;
+      QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        for (int i = 0; i < 4; ++i) {
+          Clock += 40;
+          sendTo(target, QEvent::KeyRelease, Qt::Key_Return, flagged, Clock);
+          sendTo(target, QEvent::KeyPress, Qt::Key_Return, flagged, Clock);
+        }
+        sendTo(target, QEvent::KeyRelease, Qt::Key_Return, false, Clock += 30);
+        openThroughRepeats = box->isVisible();
+        if (nameBox) {
+          // A key pressed in the box repeats as ever.
+          sendTo(target, QEvent::KeyPress, Qt::Key_A, false, Clock += 300, "a");
+          for (int i = 0; i < 2; ++i) {
+            Clock += 40;
+            sendTo(target, QEvent::KeyRelease, Qt::Key_A, flagged, Clock, "a");
+            sendTo(target, QEvent::KeyPress, Qt::Key_A, flagged, Clock, "a");
+          }
+          sendTo(target, QEvent::KeyRelease, Qt::Key_A, false, Clock += 30, "a");
+          if (auto* edit = box->findChild<QLineEdit*>()) typed = edit->text();
+        }
+        sendTo(target, QEvent::KeyPress, Qt::Key_Return, false, Clock += 300);
+        sendTo(target, QEvent::KeyRelease, Qt::Key_Return, false, Clock += 30);
+      });
+      QTimer safety;  // closes a box the fresh press did not close
+      QObject::connect(&safety, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+      });
+      safety.start(3000);
+      if (nameBox) {
+        const auto name = QtDialogs().InputName(Window.get(), "Dein Name...", "Name?", "Rudi");
+        EXPECT_EQ(name, std::optional<std::string>("aaa")) << "the fresh Enter takes the name";
+        EXPECT_EQ(typed, "aaa");
+      } else {
+        QtDialogs().Error(Window.get(), "Nicht bescheissen!");
+      }
+      EXPECT_TRUE(openThroughRepeats);
+      EXPECT_TRUE(safety.isActive()) << "the fresh Enter did not close the box";
+    }
 }
 
 TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {

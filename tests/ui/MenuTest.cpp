@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QKeyEvent>
 #include <QTimer>
 #include <ranges>
@@ -280,6 +281,55 @@ TEST_F(MenuTest, ShortcutsWorkWithTheMenuClosedOnlyWhileTheMainWindowIsActive) {
   QTest::keyClick(Window.get(), Qt::Key_F4, Qt::AltModifier);
   EXPECT_FALSE(Window->isVisible());
   EXPECT_TRUE(ReadIni().contains("Modus=0"));
+}
+
+// A window manager moves the focus to another window and back. When Qt misses the focus coming
+// back, it holds no window active, yet the keys still come to the game's window.
+TEST_F(MenuTest, ShortcutsWorkWhileTheBoardHasTheFocusThoughQtHoldsNoWindowActive) {
+  Start({1, 1, 1, 1, 1, 1, 1, 1});
+  ASSERT_TRUE(WaitActive(Window.get()));
+  auto focusElsewhereAndLoseTheWayBack = [] {
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    other->activateWindow();
+    ASSERT_TRUE(WaitActive(other.get()));
+    other.reset();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+  };
+  auto focusBack = [this] {
+    Window->activateWindow();
+    ASSERT_TRUE(WaitActive(Window.get()));
+  };
+  struct Key {
+    QKeyCombination keys;
+    QAction* TfrmMain::*item;
+  };
+  const Key keys[] = {{Qt::Key_F3, &TfrmMain::KRK},
+                      {Qt::Key_F2, &TfrmMain::Spieler},
+                      {Qt::CTRL | Qt::Key_U, &TfrmMain::UguModus},
+                      {Qt::Key_F1, &TfrmMain::NeuesSpiel1},
+                      {Qt::CTRL | Qt::Key_P, &TfrmMain::About}};
+  for (bool lost : {true, false})
+    for (const Key& k : keys) {
+      SCOPED_TRACE(QKeySequence(k.keys).toString().toStdString() + (lost ? ", no window active" : ", focus back"));
+      if (lost) focusElsewhereAndLoseTheWayBack();
+      else focusBack();
+      std::vector<std::unique_ptr<QSignalSpy>> spies;
+      for (QAction* a : Window->actions()) spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+      QTest::keyClick(Window->windowHandle(), k.keys.key(), k.keys.keyboardModifiers());
+      for (int i = 0; i < Window->actions().size(); ++i)
+        EXPECT_EQ(spies[i]->count(), Window->actions()[i] == Window.get()->*k.item ? 1 : 0)
+            << Window->actions()[i]->objectName().toStdString();
+    }
+  EXPECT_TRUE(About->isVisible());
+  // The digits play as before, and Alt+F4 ends the game through the save.
+  focusElsewhereAndLoseTheWayBack();
+  QTest::keyClick(Window->windowHandle(), Qt::Key_5);
+  EXPECT_EQ(Game().Board[5].Owner, kPlayerStone);
+  QTest::keyClick(Window->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_TRUE(ReadIni().contains("Modus=1"));
 }
 
 TEST_F(MenuTest, MenuOpensOnRightReleaseAndOnTheMenuKey) {

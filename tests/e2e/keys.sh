@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Held keys as a player holds them: Enter held down to close the "Fehler" box and a result
+# message. The X server repeats a held key; none of the repeats may reach the board.
+source "$(dirname "$0")/lib.sh"
+start_x
+start_game
+
+# Holds key $1 down for $2 seconds.
+hold() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+  sleep 0.4
+}
+
+# Fails if a window titled $1 shows within a second.
+stays_away() {
+  for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "$2"
+    sleep 0.05
+  done
+}
+
+click_cell 5
+b=$(board)
+[ "${b:4:1}" = O ] || fail "ring expected in the centre, saw $b"
+for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
+
+click_cell "$taken"
+wait_window Fehler >/dev/null
+hold Return 1.5
+wait_gone Fehler
+stays_away Fehler "a new Fehler box opened after Enter was held in the last one"
+[ "$(board)" = "$b" ] || fail "the repeats of Enter held in the Fehler box changed the board: $b -> $(board)"
+
+# The same for a result message: the fresh board stays empty.
+play_to_result_held() {
+  local b free title
+  for _ in 1 2 3 4 5; do
+    b=$(board)
+    free=$(expr index "$b" .)
+    [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
+    click_cell "$free"
+    for title in "$@"; do
+      if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; return 0; fi
+    done
+  done
+  fail "no result message"
+}
+play_to_result_held "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
+wait_window "$RESULT" >/dev/null
+hold Return 1.5
+wait_gone "$RESULT"
+stays_away Fehler "a Fehler box opened after Enter was held in the result message"
+[ "$(board)" = "........." ] || fail "the repeats of Enter held in '$RESULT' played on the fresh board: $(board)"
+
+# Held on the board itself, Enter shows the mark and places once.
+xdotool windowactivate --sync "$MAIN"
+hold Return 1.5
+[ "$(board)" = "........." ] || fail "Enter held on the bare board placed: $(board)"
+xdotool key Return
+sleep 0.3
+b=$(board)
+[ "${b:4:1}" = O ] && [ "$(count "$b" 123)" = 1 ] || fail "Enter on the mark should place once in the centre: $b"
+
+xdotool key alt+F4
+wait_exit
+echo "e2e keys: passed"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The game in a Wayland session on headless weston: Qt picks Wayland by itself, the compositor
+# shows a toplevel titled "Krakelino" with the bare board in it, and SIGTERM ends the game.
+source "$(dirname "$0")/lib.sh"
+unset DISPLAY
+# Set to 1 once SIGTERM saves like a session's end: then the exit is 0 and KRK.Ini is written.
+expect_sigterm_save=0
+
+start_weston headless
+QT_DEBUG_PLUGINS=1 start_wayland_game
+main=$(wait_toplevel Krakelino)
+grep -E "rq xdg_toplevel@$main\.set_max_size\(300, 300\)" "$WORK/proto.log" >/dev/null ||
+  fail "the game's toplevel is not fixed at 300 x 300"
+platforms=$(grep -E 'plugins/platforms/.*loaded library' "$WORK/game.log" || true)
+[[ $platforms == *"/libqwayland-"* && $platforms != *"libqxcb"* ]] ||
+  fail "Qt did not load its Wayland platform by itself: ${platforms:-none}"
+
+for _ in $(seq 40); do
+  sleep 0.1
+  weston_shot
+  at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) && break
+done
+[ -n "${at:-}" ] || fail "no board on the Wayland screen"
+read -r bx by <<<"$at"
+b=$("$READER" -x "$bx" -y "$by" "$WORK/screen.png")
+[ "$b" = "........." ] || fail "a bare board expected on weston, saw $b"
+
+kill -TERM "$GAME_PID"
+for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$GAME_PID" 2>/dev/null && fail "SIGTERM did not end the game"
+rc=0
+wait "$GAME_PID" || rc=$?
+if [ "$expect_sigterm_save" = 1 ]; then
+  [ "$rc" = 0 ] || fail "SIGTERM should end the game with 0, it ended with $rc"
+  [ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "SIGTERM did not save"
+fi
+echo "e2e wayland_headless: passed (board at $bx,$by; SIGTERM exit $rc)"
