@@ -52,10 +52,10 @@ stop_orca() {
   kill -KILL "$ORCA_PID" 2>/dev/null || true
 }
 
-# Waits (at most $2 seconds, 10 by default) for an utterance after the last one heard that
+# Waits (at most $2 seconds, 30 by default: a loaded machine or a sanitizer build is slow) for an utterance after the last one heard that
 # starts with $1; moves past it and sets LAST to it.
 said() {
-  local want=$1 limit=${2:-10} n
+  local want=$1 limit=${2:-30} n
   for _ in $(seq $((limit * 20))); do
     n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
       '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
@@ -74,7 +74,7 @@ said() {
 
 # The next utterance, past the echo of keys, starts with $1.
 says() {
-  said "$1" "${2:-10}"
+  said "$1" "${2:-30}"
   local skipped=""
   [ "$HEARD" -le $((HEARD_BEFORE + 1)) ] ||
     skipped=$(sed -n "$((HEARD_BEFORE + 1)),$((HEARD - 1))p" "$SPEECH" | grep -v "' {'established'" || true)

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # The game in a Wayland session on headless weston: Qt picks Wayland by itself, the compositor
-# shows a toplevel titled "Krakelino" with the bare board in it, and SIGTERM ends the game.
+# shows a toplevel titled "Krakelino" with the bare board in it, and SIGTERM saves and ends it.
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY
-# Set to 1 once SIGTERM saves like a session's end: then the exit is 0 and KRK.Ini is written.
-expect_sigterm_save=0
 
 start_weston headless
 QT_DEBUG_PLUGINS=1 start_wayland_game
@@ -30,8 +28,6 @@ for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; do
 kill -0 "$GAME_PID" 2>/dev/null && fail "SIGTERM did not end the game"
 rc=0
 wait "$GAME_PID" || rc=$?
-if [ "$expect_sigterm_save" = 1 ]; then
-  [ "$rc" = 0 ] || fail "SIGTERM should end the game with 0, it ended with $rc"
-  [ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "SIGTERM did not save"
-fi
+[ "$rc" = 0 ] || fail "SIGTERM should end the game with 0, it ended with $rc"
+[ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "SIGTERM did not save"
 echo "e2e wayland_headless: passed (board at $bx,$by; SIGTERM exit $rc)"
