@@ -241,8 +241,9 @@ set_words en
 back_on_board after-menu  # named in English now
 /usr/bin/python3 "$HERE/atspi_tree.py" board en || fail "the accessibility tree in English"
 
-key Left
-MARK=$(( MARK % 3 == 1 ? MARK : MARK - 1 ))
+# An arrow that moves the mark: on a cell of the first column, Left would leave it where it is,
+# and Orca says nothing for a focus that stays.
+if (( MARK % 3 == 1 )); then key Right; MARK=$((MARK + 1)); else key Left; MARK=$((MARK - 1)); fi
 says "$(cell_name "$MARK"): $EMPTY."
 play_digit 5
 refused 5 "Don't cheat"
