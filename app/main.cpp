@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/CommandLine.h"
+#include "engine/Random.h"
+#include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SessionSignals.h"
 #include "ui/Sound.h"
@@ -34,8 +36,12 @@ int main(int argc, char* argv[]) {
 
   int rc = 0;
   {
-    // The About box is made when the About command first asks for it.
-    TfrmMain frmMain;
+    // The real services: the boxes, the SDL sound (its device opens once the window shows) and
+    // the clock-seeded random source. The About box is made when the About command first asks
+    // for it.
+    TClockRandom random;
+    TSdlSound sound;
+    TfrmMain frmMain(TServices{QtDialogs(), sound, random});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
     // terminal) saves the run as a logout does.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);

@@ -89,7 +89,8 @@ struct TResult {
 TResult Measure(bool strong, int presses, int warmUp) {
   TSilentDialogs dialogs;
   TSilentSound sound;
-  TfrmMain window(TServices{&dialogs, &sound, nullptr});
+  TClockRandom random;
+  TfrmMain window(TServices{dialogs, sound, random});
   window.Settings.StrongMode = strong;
   window.UguModus->setChecked(strong);
   TPaintCounter counter;

@@ -160,9 +160,4 @@ void TGame::StartUp() {
   }
 }
 
-std::uint8_t TGame::CellAt(int x, int y, int* column, int* row) {
-  const std::uint8_t cell = ::CellAt(x, y);
-  if (column) *column = ColumnOf(cell);
-  if (row) *row = RowOf(cell);
-  return cell;
-}
+

@@ -74,10 +74,6 @@ class TGame {
   // The start-up's opening: the computer opens the first game when it starts.
   void StartUp();
 
-  // The cell (1 to 9) under a press at client-area pixel (x, y), as engine/Geometry.h
-  // finds it, with its column and row (1 to 3) when asked for.
-  static std::uint8_t CellAt(int x, int y, int* column = nullptr, int* row = nullptr);
-
   // The result message: headline, a blank line and the three tallies.
   std::string ResultText(TTextSlot headline) const;
 

@@ -123,7 +123,7 @@ TSettings ReadFrom(const TProfile& ini, bool unicode) {
   s.StrongMode = ini.ReadFlag(kConfig, "Modus", true);
   s.Language = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ini.ReadNumber(kConfig, "Sprache", 0)));
   const std::optional<std::string_view> name = ini.Find(kStand, "Spieler_Name");
-  if (!name) s.PlayerName = LoadText(18);
+  if (!name) s.PlayerName = LoadText(TextNumber(kGermanTexts, TTextSlot::DefaultName));  // German in either language
   else s.PlayerName = unicode ? NameFromUnicode(*name) : Cp1252ToUtf8(ini.ReadText(kStand, "Spieler_Name", {}));
   s.ComputerWins = ini.ReadNumber(kStand, "Siege_KRK", 0);
   s.PlayerWins = ini.ReadNumber(kStand, "Siege_Spieler", 0);

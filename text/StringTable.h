@@ -9,9 +9,8 @@
 // Text of entry `number` (UTF-8), at most 1023 characters; empty when there is none.
 std::string LoadText(unsigned number);
 
-// Text of slot n in the language selected by the offset `language` (0 German, 30 English).
+// Text of `slot` in the language selected by the offset `language` (0 German, 30 English).
 // The sum is formed in full width, so it never wraps.
-inline std::string LoadText(std::uint8_t language, unsigned n) { return LoadText(unsigned{language} + n); }
 inline std::string LoadText(std::uint8_t language, TTextSlot slot) { return LoadText(TextNumber(language, slot)); }
 
 // `text` with its first "%d" replaced by `value` in decimal. The text is never used as a

@@ -203,12 +203,12 @@ void TfrmAboutBox::hideEvent(QHideEvent* event) {
 
 void TfrmAboutBox::FormShow() {
   const std::uint8_t lang = Settings_.Language;
-  setWindowTitle(Q(LoadText(lang, 10)));
-  ProductName->setText(Q(LoadText(lang, 11)));
-  Version->setText(Q(LoadText(lang, 12)));
-  Copyright->setText(Q(LoadText(lang, 13)));
-  Comments->setText(Q(LoadText(lang, 14)));
-  OKButton->setText(Q(LoadText(lang, 15)));
+  setWindowTitle(Q(LoadText(lang, TTextSlot::AboutTitle)));
+  ProductName->setText(Q(LoadText(lang, TTextSlot::AboutProductName)));
+  Version->setText(Q(LoadText(lang, TTextSlot::AboutVersion)));
+  Copyright->setText(Q(LoadText(lang, TTextSlot::AboutCopyright)));
+  Comments->setText(Q(LoadText(lang, TTextSlot::AboutComments)));
+  OKButton->setText(Q(LoadText(lang, TTextSlot::AboutOKButton)));
 }
 
 void TfrmAboutBox::OKButtonClick() { hide(); }

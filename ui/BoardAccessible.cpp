@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "text/CellNames.h"
+#include "ui/CellRect.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -51,8 +52,8 @@ class TCellAccessible final : public TPartAccessible, public QAccessibleTableCel
   bool isSelected() const override { return false; }
   QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-  int columnIndex() const override { return (Cell_ - 1) % 3; }
-  int rowIndex() const override { return (Cell_ - 1) / 3; }
+  int columnIndex() const override { return ColumnOf(Cell_) - 1; }
+  int rowIndex() const override { return RowOf(Cell_) - 1; }
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   QAccessibleInterface* table() const override;
@@ -247,8 +248,8 @@ QString TCellAccessible::text(QAccessible::Text t) const {
 }
 
 QRect TCellAccessible::rect() const {
-  const QPoint topLeft = Main()->mapToGlobal(QPoint(100 * columnIndex(), 100 * rowIndex()));
-  return QRect(topLeft, QSize(100, 100));
+  const QRect square = CellRect(Cell_);
+  return QRect(Main()->mapToGlobal(square.topLeft()), square.size());
 }
 
 QAccessible::State TCellAccessible::state() const {
@@ -265,7 +266,7 @@ QAccessibleInterface* TBoardAccessible::parent() const { return Window_; }
 QAccessibleInterface* TBoardAccessible::childAt(int x, int y) const {
   const QPoint at = Main()->mapFromGlobal(QPoint(x, y));
   if (!Main()->rect().contains(at)) return nullptr;
-  return Cells_[TGame::CellAt(at.x(), at.y()) - 1];
+  return Cells_[CellAt(at.x(), at.y()) - 1];
 }
 
 QAccessibleInterface* TBoardAccessible::focusChild() const {

@@ -129,12 +129,6 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
   box.exec();
 }
 
-// A name character must survive KRK.Ini's code page and fit on its one line.
-bool NameCharacterAllowed(char32_t ch) {
-  if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F)) return false;
-  return Cp1252CanHold(ch);
-}
-
 // Lets through only what KRK.Ini's code page can hold, and no control characters but those
 // the name from the file already has (a tab, say), so that it can still be edited.
 class TNameValidator final : public QValidator {
@@ -142,7 +136,7 @@ class TNameValidator final : public QValidator {
   TNameValidator(const QString& preset, QObject* parent) : QValidator(parent), Preset_(preset.toStdU32String()) {}
   State validate(QString& input, int&) const override {
     for (const char32_t ch : input.toStdU32String())
-      if (!NameCharacterAllowed(ch) && (Preset_.find(ch) == std::u32string::npos || !Cp1252CanHold(ch)))
+      if (!IsNameCharacter(ch) && (Preset_.find(ch) == std::u32string::npos || !Cp1252CanHold(ch)))
         return Invalid;
     return Acceptable;
   }

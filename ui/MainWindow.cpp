@@ -19,9 +19,11 @@
 
 #include "resources/Resources.h"
 #include "settings/SettingsFile.h"
+#include "engine/Geometry.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
+#include "ui/CellRect.h"
 #include "ui/MenuAccessible.h"
 
 namespace {
@@ -47,26 +49,18 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TfrmMain::TfrmMain(TServices services, QWidget* parent)
+TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      Services_(services) {
-  if (!Services_.Dialogs) Services_.Dialogs = &QtDialogs();
-  if (!Services_.Random) {
-    OwnRandom_ = std::make_unique<TClockRandom>();
-    Services_.Random = OwnRandom_.get();
-  }
-  if (!Services_.Sound) {
-    OwnSound_ = std::make_unique<TSdlSound>();
-    Services_.Sound = OwnSound_.get();
-  }
-  Game_ = std::make_unique<TGame>(Settings, *this, *Services_.Random);
+      Dialogs_(services.Dialogs),
+      Sound_(services.Sound),
+      Game_(std::make_unique<TGame>(Settings, *this, services.Random)) {
   InstallBoardAccessibility();
   InstallMenuAccessibility();
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
-  setFixedSize(300, 300);
+  setFixedSize(kBoardSize, kBoardSize);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
@@ -90,7 +84,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   About = MenuItem("About");
   Ende = MenuItem("Ende");
 
-  // Radio bullets need a group; the handlers still set both marks of their pair themselves.
+  // Radio bullets need a group; the marks themselves always come from Settings (SetMarks).
   for (auto pair : {std::pair{Spieler, KRK}, std::pair{lgDeutsch, lgEnglisch}}) {
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -128,7 +122,7 @@ TfrmMain::TfrmMain(TServices services, QWidget* parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() { OwnAboutBox_.reset(); }
+TfrmMain::~TfrmMain() = default;
 
 QAction* TfrmMain::MenuItem(const char* name, bool separator) {
   QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());
@@ -150,8 +144,9 @@ void TfrmMain::SetMarks() {
   Spieler->setChecked(!Settings.ComputerStarts);
   KRK->setChecked(Settings.ComputerStarts);
   UguModus->setChecked(Settings.StrongMode);
-  lgDeutsch->setChecked(Settings.Language == 0);
-  lgEnglisch->setChecked(Settings.Language != 0);
+  // Any language but German checks English: a hand-edited file can hold other offsets.
+  lgDeutsch->setChecked(Settings.Language == kGermanTexts);
+  lgEnglisch->setChecked(Settings.Language != kGermanTexts);
 }
 
 void TfrmMain::UpdateCaptions() {
@@ -161,15 +156,15 @@ void TfrmMain::UpdateCaptions() {
     if (key) s += QLatin1Char('\t') + QLatin1String(key->Shown);
     return s;
   };
-  NeuesSpiel1->setText(caption(LoadText(lang, 1), &kNewGameKey));
-  SpName->setText(caption(LoadText(lang, 2)));
-  Spieler->setText(caption(Settings.PlayerName + LoadText(lang, 3), &kPlayerStartsKey));
-  KRK->setText(caption(LoadText(lang, 4), &kComputerStartsKey));
-  UguModus->setText(caption(LoadText(lang, 5), &kStrongModeKey));
-  lgDeutsch->setText(caption(LoadText(lang, 6)));
-  lgEnglisch->setText(caption(LoadText(lang, 7)));
-  About->setText(caption(LoadText(lang, 8), &kAboutKey));
-  Ende->setText(caption(LoadText(lang, 9), &kEndKey));
+  NeuesSpiel1->setText(caption(LoadText(lang, TTextSlot::NewGame), &kNewGameKey));
+  SpName->setText(caption(LoadText(lang, TTextSlot::EnterName)));
+  Spieler->setText(caption(Settings.PlayerName + LoadText(lang, TTextSlot::PlayerStarts), &kPlayerStartsKey));
+  KRK->setText(caption(LoadText(lang, TTextSlot::ComputerStarts), &kComputerStartsKey));
+  UguModus->setText(caption(LoadText(lang, TTextSlot::StrongMode), &kStrongModeKey));
+  lgDeutsch->setText(caption(LoadText(lang, TTextSlot::German)));
+  lgEnglisch->setText(caption(LoadText(lang, TTextSlot::English)));
+  About->setText(caption(LoadText(lang, TTextSlot::AboutProgram), &kAboutKey));
+  Ende->setText(caption(LoadText(lang, TTextSlot::End), &kEndKey));
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
@@ -180,22 +175,23 @@ void TfrmMain::DrawBackground() {
 }
 
 void TfrmMain::DrawStone(int, int x, int y) {
-  update(x, y, 75, 75);
-  NotifyCellChanged(this, TGame::CellAt(x, y));
-  AnnounceStone(this, TGame::CellAt(x, y));
+  update(x, y, kStoneSize, kStoneSize);
+  const std::uint8_t cell = CellAt(x, y);
+  NotifyCellChanged(this, cell);
+  AnnounceStone(this, cell);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
   // Larger only for the moment a compositor holds it maximised.
-  if (width() > 300 || height() > 300) canvas.fillRect(rect(), palette().window());
+  if (width() > kBoardSize || height() > kBoardSize) canvas.fillRect(rect(), palette().window());
   FormPaint(canvas);
   if (!Painted_) {
     Painted_ = true;
     // What the first sight of the board need not wait for: the sound device, and the icon
     // (its decoder is an image plugin).
     QTimer::singleShot(0, this, [this] {
-      if (OwnSound_) OwnSound_->OpenInBackground();
+      Sound_.Prepare();
       setWindowIcon(ProgramIcon());
     });
   }
@@ -212,7 +208,7 @@ void TfrmMain::FormPaint(QPainter& canvas) {
   }
   if (FocusMarkShown_) {
     // The keyboard's focus mark: a dark rounded frame just inside the cell's square.
-    const QRect square(100 * ((FocusCell_ - 1) % 3), 100 * ((FocusCell_ - 1) / 3), 100, 100);
+    const QRect square = CellRect(FocusCell_);
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(QPen(QColor(255, 255, 255, 200), 5));
@@ -333,7 +329,8 @@ bool TfrmMain::PlayKey(QKeyEvent* event, bool repeat) {
   }
   if (digit != 0) {
     if (repeat) return true;  // a held key places once
-    const int cell = pad ? (3 - (digit - 1) / 3 - 1) * 3 + (digit - 1) % 3 + 1 : digit;
+    // The pad's 7 8 9 are its top row.
+    const int cell = pad ? CellOf(ColumnOf(digit), 4 - RowOf(digit)) : digit;
     ShowFocusMark(cell);
     PressCell(static_cast<std::uint8_t>(cell));
     return true;
@@ -358,8 +355,7 @@ bool TfrmMain::PlayKey(QKeyEvent* event, bool repeat) {
     ShowFocusMark(FocusCell_);
     return true;
   }
-  const int column = std::clamp((FocusCell_ - 1) % 3 + dx, 0, 2), row = std::clamp((FocusCell_ - 1) / 3 + dy, 0, 2);
-  ShowFocusMark(row * 3 + column + 1);
+  ShowFocusMark(CellOf(std::clamp(ColumnOf(FocusCell_) + dx, 1, 3), std::clamp(RowOf(FocusCell_) + dy, 1, 3)));
   return true;
 }
 
@@ -367,37 +363,41 @@ void TfrmMain::ShowFocusMark(int cell) {
   const int before = FocusCell_;
   FocusCell_ = cell;
   FocusMarkShown_ = true;
-  update(QRect(100 * ((before - 1) % 3), 100 * ((before - 1) / 3), 100, 100));
-  update(QRect(100 * ((cell - 1) % 3), 100 * ((cell - 1) / 3), 100, 100));
+  update(CellRect(before));
+  update(CellRect(cell));
   NotifyFocusCell(this, cell);
 }
 
 void TfrmMain::HideFocusMark() {
   if (!FocusMarkShown_) return;
   FocusMarkShown_ = false;
-  update(QRect(100 * ((FocusCell_ - 1) % 3), 100 * ((FocusCell_ - 1) / 3), 100, 100));
+  update(CellRect(FocusCell_));
 }
 
 void TfrmMain::OpenMenu(const QPoint& global) { popup1->popup(global); }
 
 void TfrmMain::FormMouseDown(Qt::MouseButton button, int x, int y) {
   if (button != Qt::LeftButton) return;
-  PressCell(TGame::CellAt(x, y, &LastColumn, &LastRow));
+  const std::uint8_t cell = CellAt(x, y);
+  LastColumn = ColumnOf(cell);
+  LastRow = RowOf(cell);
+  PressCell(cell);
 }
 
 void TfrmMain::PressCell(std::uint8_t cell) {
   if (Game_->PlayerMove(cell) == TPress::Occupied) {
     const std::uint8_t lang = Settings.Language;
-    Services_.Dialogs->Error(this, LoadText(lang, 20) + std::string(kLineBreak) + LoadText(lang, 21));
+    Dialogs_.Error(this, LoadText(lang, TTextSlot::CheatTitle) + std::string(kLineBreak) +
+                             LoadText(lang, TTextSlot::CellOccupied));
   }
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
-  Services_.Dialogs->Information(this, text, caption);
+  Dialogs_.Information(this, text, caption);
 }
 
-void TfrmMain::PlayWaveResource(const char* name) { Services_.Sound->Play(name); }
+void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 
 // ---- Closing ---------------------------------------------------------------------------------
 
@@ -415,7 +415,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
   // The close that ends a session which has just saved: nothing new to save, nothing to show.
   if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
   if (SaveSettings(Settings)) return;
-  Services_.Dialogs->StopError(this, SaveRefusedMessage().toStdString());
+  Dialogs_.StopError(this, SaveRefusedMessage().toStdString());
   // The window stays open so the player can mend the cause; a second failure ends anyway.
   canClose = ++FailedSaves_ >= 2;
 }
@@ -445,38 +445,36 @@ void TfrmMain::NeuesSpiel1Click() {
 
 void TfrmMain::SpNameClick() {
   const std::uint8_t lang = Settings.Language;
-  if (auto name = Services_.Dialogs->InputName(this, LoadText(lang, 16), LoadText(lang, 17), Settings.PlayerName))
+  if (auto name = Dialogs_.InputName(this, LoadText(lang, TTextSlot::NameTitle), LoadText(lang, TTextSlot::NamePrompt),
+                                     Settings.PlayerName))
     Settings.PlayerName = *name;
   UpdateCaptions();
 }
 
 void TfrmMain::SpielerClick(QAction* sender) {
   Settings.ComputerStarts = sender != Spieler;
-  Spieler->setChecked(!Settings.ComputerStarts);
-  KRK->setChecked(Settings.ComputerStarts);
+  SetMarks();
   Game_->ResetGame();
 }
 
 void TfrmMain::UguModusClick() {
-  UguModus->setChecked(!Settings.StrongMode);
   Settings.StrongMode = !Settings.StrongMode;
+  SetMarks();
 }
 
 void TfrmMain::lgDeutschClick(QAction* sender) {
-  Settings.Language = sender == lgEnglisch ? 30 : 0;
+  Settings.Language = sender == lgEnglisch ? kEnglishTexts : kGermanTexts;
   UpdateCaptions();
-  lgEnglisch->setChecked(Settings.Language == 30);
-  lgDeutsch->setChecked(Settings.Language == 0);
+  SetMarks();
   NotifyLanguageChanged(this);
 }
 
-void TfrmMain::AboutClick() {
+TfrmAboutBox& TfrmMain::AboutBox() {
   // Made when first asked for: nothing of it is seen before.
-  if (!frmAboutBox_) {
-    OwnAboutBox_ = std::make_unique<TfrmAboutBox>(Settings, this);
-    frmAboutBox_ = OwnAboutBox_.get();
-  }
-  frmAboutBox_->ShowModeless();
+  if (!frmAboutBox_) frmAboutBox_ = std::make_unique<TfrmAboutBox>(Settings, this);
+  return *frmAboutBox_;
 }
+
+void TfrmMain::AboutClick() { AboutBox().ShowModeless(); }
 
 void TfrmMain::EndeClick() { close(); }

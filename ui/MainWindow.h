@@ -15,18 +15,19 @@
 
 class TfrmAboutBox;
 
-// What the window uses from outside; tests hand in their own.
+// What the window uses from outside: the program hands in the real boxes, the SDL sound and the
+// clock-seeded random source; tests hand in their own. Each outlives the window.
 struct TServices {
-  IDialogs* Dialogs = nullptr;  // the real boxes when null
-  ISound* Sound = nullptr;      // SDL sound when null
-  IRandom* Random = nullptr;    // the clock-seeded source when null
+  IDialogs& Dialogs;
+  ISound& Sound;
+  IRandom& Random;
 };
 
 class TfrmMain final : public QWidget, public IGameView {
   Q_OBJECT
 
  public:
-  explicit TfrmMain(TServices services = {}, QWidget* parent = nullptr);
+  explicit TfrmMain(const TServices& services, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // Components, by their names in the menu's design.
@@ -47,9 +48,8 @@ class TfrmMain final : public QWidget, public IGameView {
 
   TSettings Settings;
   TGame& Game() { return *Game_; }
-  // The About box, made the first time the About command asks for it.
-  TfrmAboutBox* AboutBox() const { return frmAboutBox_; }
-  void SetAboutBox(TfrmAboutBox* box) { frmAboutBox_ = box; }
+  // The About box, made the first time it is asked for.
+  TfrmAboutBox& AboutBox();
 
   // IGameView
   void DrawBackground() override;
@@ -111,13 +111,11 @@ class TfrmMain final : public QWidget, public IGameView {
   void SetMarks();
   QAction* MenuItem(const char* name, bool separator = false);
 
-  TServices Services_;
-  std::unique_ptr<IRandom> OwnRandom_;
-  std::unique_ptr<TSdlSound> OwnSound_;
+  IDialogs& Dialogs_;
+  ISound& Sound_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;
-  TfrmAboutBox* frmAboutBox_ = nullptr;
-  std::unique_ptr<TfrmAboutBox> OwnAboutBox_;
+  std::unique_ptr<TfrmAboutBox> frmAboutBox_;
   bool Painted_ = false;
   int FailedSaves_ = 0;
   bool SavedForSessionEnd_ = false;

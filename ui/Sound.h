@@ -9,6 +9,8 @@ class ISound {
   virtual ~ISound() = default;
   // Starts the named sound and returns at once; a sound still playing is cut off.
   virtual void Play(const char* name) = 0;
+  // Called once the window is on the screen: a device that is slow to open may open now.
+  virtual void Prepare() {}
 };
 
 class TSdlSound final : public ISound {
@@ -26,6 +28,7 @@ class TSdlSound final : public ISound {
   // Opens it now (tests); true when a device is open.
   bool OpenNow();
   void Play(const char* name) override;
+  void Prepare() override { OpenInBackground(); }
   // Bytes still waiting to be played (0 without a device).
   std::uint32_t QueuedBytes() const;
 

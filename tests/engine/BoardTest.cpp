@@ -93,11 +93,9 @@ TEST(CellAtTest, PressesMapToCellsAndClampOutsideTheBoard) {
                       {199, 199, 5}, {200, 200, 9}, {300, 300, 9},  {-5, -5, 1},      {-1000, 150, 4},
                       {5000, 50, 3}, {150, 99999, 8}, {INT32_MIN, INT32_MAX, 7}, {INT32_MAX, INT32_MIN, 3}};
   for (const Row& r : rows) {
-    int column = 0, row = 0;
-    EXPECT_EQ(CellAt(r.x, r.y), r.cell) << r.x << "," << r.y;
-    EXPECT_EQ(TGame::CellAt(r.x, r.y, &column, &row), r.cell) << r.x << "," << r.y;
-    EXPECT_EQ(column, (r.cell - 1) % 3 + 1) << r.x << "," << r.y;
-    EXPECT_EQ(row, (r.cell - 1) / 3 + 1) << r.x << "," << r.y;
+    const int cell = CellAt(r.x, r.y);
+    EXPECT_EQ(cell, r.cell) << r.x << "," << r.y;
+    EXPECT_EQ(CellOf(ColumnOf(cell), RowOf(cell)), cell) << r.x << "," << r.y;
   }
 }
 

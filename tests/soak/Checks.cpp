@@ -118,7 +118,7 @@ bool TSoak::WalkPress(int cell) {
     const TEntry* refusal = Take(TEntry::Refusal);
     if (!refusal) return false;
     ++Refusals_;
-    const std::string want = LoadText(Model_.Language, 20) + std::string(kLineBreak) + LoadText(Model_.Language, 21);
+    const std::string want = LoadText(Model_.Language, TTextSlot::CheatTitle) + std::string(kLineBreak) + LoadText(Model_.Language, TTextSlot::CellOccupied);
     if (refusal->Text != want) Violation("the occupied-cell box says \"" + refusal->Text + "\"");
     return true;
   }
@@ -229,12 +229,12 @@ bool TSoak::CheckResult(const TEntry& result, const TBoard& final, TEnd end) {
   }
   TSettings want = Model_;
   std::string caption;
-  unsigned headline = 0;
+  TTextSlot headline{};
   const auto raise = [](std::int32_t& t) { t = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) + 1u); };
   switch (end) {
-    case TEnd::PlayerWins: raise(want.PlayerWins), caption = Model_.PlayerName + "!", headline = 22, ++PlayerWins_; break;
-    case TEnd::ComputerWins: raise(want.ComputerWins), caption = "Krakelino!", headline = 26, ++ComputerWins_; break;
-    default: raise(want.Draws), caption = LoadText(Model_.Language, 28), headline = 27, ++Draws_; break;
+    case TEnd::PlayerWins: raise(want.PlayerWins), caption = Model_.PlayerName + "!", headline = TTextSlot::PlayerWon, ++PlayerWins_; break;
+    case TEnd::ComputerWins: raise(want.ComputerWins), caption = "Krakelino!", headline = TTextSlot::ComputerWon, ++ComputerWins_; break;
+    default: raise(want.Draws), caption = LoadText(Model_.Language, TTextSlot::DrawCaption), headline = TTextSlot::DrawHeadline, ++Draws_; break;
   }
   ++Results_;
   const TSettings& got = result.Settings;
@@ -291,9 +291,9 @@ void TSoak::CheckWindow(const TStep& step) {
     Violation("marks lgDeutsch " + std::to_string(w.lgDeutsch->isChecked()) + " lgEnglisch " +
               std::to_string(w.lgEnglisch->isChecked()));
   if (w.UguModus->isChecked() != s.StrongMode) Violation("the UguModus mark differs from the mode");
-  const QString spieler = QString::fromStdString(s.PlayerName + LoadText(s.Language, 3)) + "\tF2";
+  const QString spieler = QString::fromStdString(s.PlayerName + LoadText(s.Language, TTextSlot::PlayerStarts)) + "\tF2";
   if (w.Spieler->text() != spieler) Violation("Spieler reads \"" + w.Spieler->text().toStdString() + "\"");
-  if (w.NeuesSpiel1->text() != QString::fromStdString(LoadText(s.Language, 1)) + "\tF1")
+  if (w.NeuesSpiel1->text() != QString::fromStdString(LoadText(s.Language, TTextSlot::NewGame)) + "\tF1")
     Violation("NeuesSpiel1 reads \"" + w.NeuesSpiel1->text().toStdString() + "\"");
 
   // The rest of the window.

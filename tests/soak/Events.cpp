@@ -19,10 +19,9 @@ void TSoak::Run(long events) {
 void TSoak::OpenWindow() {
   Building_ = true;
   Begin("startup");
-  Window_ = std::make_unique<TfrmMain>(TServices{&Dialogs_, &Sound_, &Random_});
+  Window_ = std::make_unique<TfrmMain>(TServices{Dialogs_, Sound_, Random_});
   Building_ = false;
-  About_ = std::make_unique<TfrmAboutBox>(Window_->Settings, Window_.get());
-  Window_->SetAboutBox(About_.get());
+  About_ = &Window_->AboutBox();
   Window_->show();
   Activate(Window_.get());
   ++Windows_;
@@ -35,7 +34,7 @@ void TSoak::OpenWindow() {
 void TSoak::CloseWindow() {
   if (!Window_) return;
   Window_->hide();
-  About_.reset();
+  About_ = nullptr;
   Window_.reset();
 }
 
@@ -286,9 +285,9 @@ void TSoak::MenuEnde() {
 }
 
 void TSoak::AboutKey(Qt::Key key, Qt::KeyboardModifiers mods) {
-  Activate(About_.get());
+  Activate(About_);
   Begin("about key");
-  QTest::keyClick(About_.get(), key, mods);
+  QTest::keyClick(About_, key, mods);
   AboutShown_ = false;
   End({});
   AfterAboutHidden();

@@ -174,7 +174,7 @@ class TSoak {
   TRecordingSound Sound_;
   QString IniPath_;
   std::unique_ptr<TfrmMain> Window_;
-  std::unique_ptr<TfrmAboutBox> About_;
+  TfrmAboutBox* About_ = nullptr;  // the window's own
   bool Building_ = false;
 
   // What the window must show.

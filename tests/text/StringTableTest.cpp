@@ -40,7 +40,7 @@ TEST(StringTableTest, LanguageOffsetSelectsTheHalf) {
       {30, 18, ""},                 {0, 18, "Rudi Ratlos"},
       {0, 3, " &beginnt..."},       {30, 3, " &starts"},
   };
-  for (const Row& r : rows) EXPECT_EQ(LoadText(r.language, r.slot), r.text) << int(r.language) << "+" << r.slot;
+  for (const Row& r : rows) EXPECT_EQ(LoadText(r.language, TTextSlot{r.slot}), r.text) << int(r.language) << "+" << r.slot;
 }
 
 TEST(StringTableTest, PlaceholdersStandOnlyInTheTallyLines) {

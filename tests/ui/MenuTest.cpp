@@ -266,13 +266,13 @@ TEST_F(MenuTest, ShortcutsWorkWithTheMenuClosedOnlyWhileTheMainWindowIsActive) {
   ASSERT_TRUE(About->isVisible());
   // While the About box is the active window, the game's shortcuts rest.
   About->activateWindow();
-  ASSERT_TRUE(WaitActive(About.get()));
-  QTest::keyClick(About.get(), Qt::Key_U, Qt::ControlModifier);
-  QTest::keyClick(About.get(), Qt::Key_F3);
+  ASSERT_TRUE(WaitActive(About));
+  QTest::keyClick(About, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(About, Qt::Key_F3);
   EXPECT_FALSE(Window->Settings.StrongMode);
   EXPECT_FALSE(Window->Settings.ComputerStarts);
   EXPECT_TRUE(Window->isVisible());
-  QTest::keyClick(About.get(), Qt::Key_F4, Qt::AltModifier);
+  QTest::keyClick(About, Qt::Key_F4, Qt::AltModifier);
   EXPECT_FALSE(About->isVisible()) << "Alt+F4 on the About box hides only the box";
   EXPECT_TRUE(Window->isVisible());
   // Alt+F4 on the main window ends it, through the save.
@@ -388,11 +388,11 @@ TEST_F(MenuTest, AboutBoxShowsItsTextsInTheLanguageOfEachShowing) {
 TEST_F(MenuTest, AboutBoxOpensWhereItWasAndEnterHidesIt) {
   Start();
   Window->About->trigger();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(About.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(About));
   EXPECT_TRUE(About->OKButton->hasFocus());
   About->move(About->pos() + QPoint(40, -30));
   const QPoint moved = About->pos();
-  QTest::keyClick(About.get(), Qt::Key_Return);
+  QTest::keyClick(About, Qt::Key_Return);
   EXPECT_FALSE(About->isVisible());
   EXPECT_TRUE(Window->isVisible());
   Window->About->trigger();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "support/FakeView.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
@@ -59,12 +60,11 @@ class TUiFixture : public ::testing::Test {
   TFakeSound Sound;
   TScriptedRandom Random;
   std::unique_ptr<TfrmMain> Window;
-  std::unique_ptr<TfrmAboutBox> About;
+  TfrmAboutBox* About = nullptr;  // the window's own, made with it here
 
   TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }
   ~TUiFixture() override {
     if (Window) Window->hide();
-    About.reset();
     Window.reset();
   }
 
@@ -83,11 +83,10 @@ class TUiFixture : public ::testing::Test {
   // Creates and shows the window; `script` feeds the random source from the first turn on.
   void Start(std::initializer_list<int> script = {}) {
     Random.Script = script;
-    About.reset();
+    About = nullptr;
     Window.reset();
-    Window = std::make_unique<TfrmMain>(TServices{&Dialogs, &Sound, &Random});
-    About = std::make_unique<TfrmAboutBox>(Window->Settings, Window.get());
-    Window->SetAboutBox(About.get());
+    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random});
+    About = &Window->AboutBox();
     Window->show();
     Window->activateWindow();
     Window->setFocus();
@@ -103,5 +102,8 @@ class TUiFixture : public ::testing::Test {
   void ClickAt(int x, int y, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(Window.get(), button, Qt::NoModifier, QPoint(x, y));
   }
-  void ClickCell(int cell) { ClickAt(50 + 100 * ((cell - 1) % 3), 50 + 100 * ((cell - 1) / 3)); }
+  void ClickCell(int cell) {
+    const TSquare square = CellSquare(cell);
+    ClickAt(square.Left + square.Size / 2, square.Top + square.Size / 2);
+  }
 };

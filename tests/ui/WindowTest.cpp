@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "ui/Pictures.h"
 #include "UiFixture.h"
@@ -13,20 +14,20 @@ const QRgb kYellow = qRgb(255, 255, 0);
 // Which of the stone pictures (0-3) shows in the cell's square of `shot`, -1 for none;
 // compares against the embedded bitmaps themselves.
 int StoneShownAt(const QImage& shot, int cell) {
-  const int x0 = 13 + 100 * ((cell - 1) % 3), y0 = 13 + 100 * ((cell - 1) / 3);
-  const char* names[] = {"STEIN1", "STEIN2", "STEIN3", "STEINSP"};
+  const auto [x0, y0] = StoneTopLeft(cell);
   static const QImage board = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
-  static const QImage stones[4] = {LoadBitmapResource(names[0]).convertToFormat(QImage::Format_RGB32),
-                                   LoadBitmapResource(names[1]).convertToFormat(QImage::Format_RGB32),
-                                   LoadBitmapResource(names[2]).convertToFormat(QImage::Format_RGB32),
-                                   LoadBitmapResource(names[3]).convertToFormat(QImage::Format_RGB32)};
+  static const std::vector<QImage> stones = [] {
+    std::vector<QImage> pictures;
+    for (const char* name : kStoneResources) pictures.push_back(LoadBitmapResource(name).convertToFormat(QImage::Format_RGB32));
+    return pictures;
+  }();
   int shown = -1;
   for (int i = 0; i < 4; ++i) {
     const QImage& stone = stones[i];
     // The stone's pixels show as they are, and its yellow ground lets the board through.
     bool matches = true;
-    for (int y = 0; y < 75 && matches; ++y)
-      for (int x = 0; x < 75 && matches; ++x) {
+    for (int y = 0; y < kStoneSize && matches; ++y)
+      for (int x = 0; x < kStoneSize && matches; ++x) {
         const QRgb s = stone.pixel(x, y) & 0xFFFFFF;
         const QRgb got = shot.pixel(x0 + x, y0 + y) & 0xFFFFFF;
         matches = got == (s == (kYellow & 0xFFFFFF) ? board.pixel(x0 + x, y0 + y) & 0xFFFFFF : s);
