@@ -5,6 +5,7 @@
 #include "settings/Profile.h"
 #include "text/Cp1252.h"
 #include "text/StringTable.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -35,24 +36,6 @@ std::optional<bool> Utf16BigEndian(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return false;
   if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return true;
   return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 TUtf16Text FromUtf16(std::string_view bytes, bool bigEndian) {
