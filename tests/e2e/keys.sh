@@ -34,21 +34,7 @@ stays_away Fehler "a new Fehler box opened after Enter was held in the last one"
 [ "$(board)" = "$b" ] || fail "the repeats of Enter held in the Fehler box changed the board: $b -> $(board)"
 
 # The same for a result message: the fresh board stays empty.
-play_to_result_held() {
-  local b free title
-  for _ in 1 2 3 4 5; do
-    b=$(board)
-    free=$(expr index "$b" .)
-    [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
-    click_cell "$free"
-    for title in "$@"; do
-      if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; return 0; fi
-    done
-  done
-  fail "no result message"
-}
-play_to_result_held "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
-wait_window "$RESULT" >/dev/null
+play_until_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 hold Return 1.5
 wait_gone "$RESULT"
 stays_away Fehler "a Fehler box opened after Enter was held in the result message"

@@ -91,9 +91,9 @@ wait_exit() {
   fail "the game did not end"
 }
 
-# Plays on the first free cell until one of the result messages titled $@ shows; closes it
-# and sets RESULT to its title.
-play_to_result() {
+# Plays on the first free cell until one of the result messages titled $@ shows; leaves it
+# open and sets RESULT to its title.
+play_until_result() {
   RESULT=""
   local b free title
   for _ in 1 2 3 4 5; do
@@ -107,6 +107,11 @@ play_to_result() {
   done
   [ -n "$RESULT" ] || fail "no result message"
   wait_window "$RESULT" >/dev/null
+}
+
+# The same, then closes the message.
+play_to_result() {
+  play_until_result "$@"
   xdotool key Return
   wait_gone "$RESULT"
 }

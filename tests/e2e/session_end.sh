@@ -22,21 +22,6 @@ end_by() {
   [ "$rc" = "$2" ] || fail "SIG$1 ($3): exit code $rc, not $2; $(cat "$WORK/game.log")"
 }
 
-# Plays on the first free cell until a result box shows; leaves it open.
-play_until_result_box() {
-  local b free title
-  for _ in 1 2 3 4 5; do
-    b=$(board)
-    free=$(expr index "$b" .)
-    [ "$free" -gt 0 ] || fail "no free cell left and no result box: $b"
-    click_cell "$free"
-    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-      xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && { wait_window "$title" >/dev/null; return 0; }
-    done
-  done
-  fail "no result box"
-}
-
 # ---- SIGTERM after a changed mode and a finished game ----------------------------------------
 start_game
 xdotool windowactivate --sync "$MAIN" key ctrl+u
@@ -58,7 +43,7 @@ end_by TERM 0 "Fehler box open"
 
 # ---- SIGHUP with a result box open -------------------------------------------------------------
 start_game
-play_until_result_box
+play_until_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 end_by HUP 0 "result box open"
 [ "$(games)" = 14 ] || fail "the game of the open result box was not counted: $(games) games"
 
