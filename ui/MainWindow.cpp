@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 
-#include <QAccessible>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,9 +16,9 @@
 #include <utility>
 #include <QTimer>
 
+#include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "settings/SettingsFile.h"
-#include "engine/Geometry.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
