@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QSet>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "text/Cp1252.h"
+#include "ui/HeldKeys.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ class TUnmaximised final : public QObject {
 
 // A key held down since before a box opened, Enter on the stone that ended a game say, sends
 // the box its repeats only: they must not close the box before the player has seen it. A key
-// pressed in the box repeats as ever. X11 does not flag every repeat; a repeat's press comes at
-// the time of the release before it, which tells it then.
+// pressed in the box repeats as ever.
 class THeldKeysIgnored final : public QObject {
  public:
   explicit THeldKeysIgnored(QWidget& box) : QObject(&box), Box_(box) { qApp->installEventFilter(this); }
@@ -84,30 +83,17 @@ class THeldKeysIgnored final : public QObject {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &Box_) return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
+    const auto& key = *static_cast<const QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
-      if (key->key() != LastRelease_.Key || key->timestamp() != LastRelease_.Time)
-        LastRelease_ = {key->key(), key->timestamp(), PressedHere_.contains(key->key())};
-      if (!key->isAutoRepeat()) PressedHere_.remove(key->key());
+      HeldKeys_.Released(key, true);
       return false;
     }
-    const bool paired = key->timestamp() != 0 && key->key() == LastRelease_.Key && key->timestamp() == LastRelease_.Time;
-    if (!key->isAutoRepeat() && !paired) {
-      PressedHere_.insert(key->key());
-      return false;
-    }
-    if (paired && LastRelease_.Held) PressedHere_.insert(key->key());  // let go only for the repeat
-    return !PressedHere_.contains(key->key());
+    return !HeldKeys_.Pressed(key).Ours;
   }
 
  private:
   QWidget& Box_;
-  QSet<int> PressedHere_;
-  struct {
-    int Key = 0;
-    quint64 Time = 0;
-    bool Held = false;
-  } LastRelease_;
+  THeldKeys HeldKeys_;
 };
 
 void CentreOnScreen(QWidget* box) {

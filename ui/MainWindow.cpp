@@ -245,18 +245,13 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
 // Qt hands the second press of a double click over as this event alone: it counts as a press.
 void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
-// A key held down comes as its press, then repeats, each a release and a press, then the last
-// release. Only keys whose press the board took act here: a key pressed in a box, the menu or
-// another window, and held on after it closed, sends the board its repeats alone.
+// Only keys whose press the board took act here: a key pressed in a box, the menu or another
+// window, and held on after it closed, sends the board its repeats alone.
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  const bool repeat = IsRepeat(*event);
-  if (!repeat)
-    HeldHere_.insert(key);
-  else if (LastRelease_.Held && LastRelease_.Key == key)
-    HeldHere_.insert(key);  // let go only for the repeat
-  else if (!HeldHere_.contains(key))
-    return;
+  const THeldKeys::TPress press = HeldKeys_.Pressed(*event);
+  if (!press.Ours) return;
+  const bool repeat = press.Repeat;
   if (key == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) {
     if (!repeat) OpenMenu(mapToGlobal(QPoint(0, 0)));
     return;
@@ -280,32 +275,16 @@ bool TfrmMain::ShortcutKey(const QKeyEvent& event) {
   return false;
 }
 
-// X11 flags a repeat only when its press is queued already behind its release, which it is not
-// always; but a repeat's release and press carry the same time, and that tells it in any case.
-bool TfrmMain::IsRepeat(const QKeyEvent& press) const {
-  if (press.isAutoRepeat()) return true;
-  return press.timestamp() != 0 && press.key() == LastRelease_.Key && press.timestamp() == LastRelease_.Time;
-}
-
-void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) HeldHere_.remove(event->key());
-  QWidget::keyReleaseEvent(event);
-}
-
 // What is held now is let go somewhere else.
 void TfrmMain::focusOutEvent(QFocusEvent* event) {
-  HeldHere_.clear();
+  HeldKeys_.Clear();
   QWidget::focusOutEvent(event);
 }
 
+// Every key let go in the program passes here, the boxes' as well: a repeat's release tells its
+// press apart from a new one.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease) {
-    const auto* release = static_cast<const QKeyEvent*>(event);
-    // The same release passes again on its way up from a box's button to the box.
-    if (release->key() != LastRelease_.Key || release->timestamp() != LastRelease_.Time || release->timestamp() == 0)
-      LastRelease_ = {release->key(), release->timestamp(), false};
-    if (watched == this) LastRelease_.Held = HeldHere_.contains(release->key());
-  }
+  if (event->type() == QEvent::KeyRelease) HeldKeys_.Released(*static_cast<const QKeyEvent*>(event), watched == this);
   return QWidget::eventFilter(watched, event);
 }
 

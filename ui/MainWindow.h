@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
-#include <QSet>
 #include <memory>
 
 #include "engine/Game.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "ui/Dialogs.h"
+#include "ui/HeldKeys.h"
 #include "ui/Pictures.h"
 #include "ui/Sound.h"
 
@@ -94,7 +94,6 @@ class TfrmMain final : public QWidget, public IGameView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -104,7 +103,6 @@ class TfrmMain final : public QWidget, public IGameView {
   // A press on `cell` by mouse or key: the player's stone, or the refusal when occupied.
   void PressCell(std::uint8_t cell);
   bool PlayKey(QKeyEvent* event, bool repeat);
-  bool IsRepeat(const QKeyEvent& press) const;
   bool ShortcutKey(const QKeyEvent& event);
   void ShowFocusMark(int cell);
   void HideFocusMark();
@@ -122,12 +120,6 @@ class TfrmMain final : public QWidget, public IGameView {
   TSettings SessionSaved_;
   int FocusCell_ = 5;
   bool FocusMarkShown_ = false;
-  // Keys whose press the board took and that are not let go yet.
-  QSet<int> HeldHere_;
-  // The last key let go anywhere in the program, and whether the board had taken its press.
-  struct TRelease {
-    int Key = 0;
-    quint64 Time = 0;
-    bool Held = false;
-  } LastRelease_;
+  // The keys whose press the board took.
+  THeldKeys HeldKeys_;
 };
