@@ -1,5 +1,6 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,8 +8,16 @@
 #include "engine/Random.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/SessionManagerLink.h"
 #include "ui/SessionSignals.h"
 #include "ui/Sound.h"
+
+namespace {
+
+// How long a session manager has to greet the game before it starts without one.
+constexpr std::chrono::milliseconds kSessionManagerWait{1000};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Answered before the toolkit starts, which needs a display and aborts without one.
@@ -28,6 +37,15 @@ int main(int argc, char* argv[]) {
   if (const std::string missing = MissingDisplay(line); !missing.empty()) {
     std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
     return 1;
+  }
+
+  // The toolkit opens the link to the session manager as it starts and would wait for good on
+  // one that does not answer.
+  GoOnWithoutSessionManagerOnErrors();
+  if (const char* manager = std::getenv("SESSION_MANAGER");
+      manager && *manager && !SessionManagerAnswers(manager, kSessionManagerWait)) {
+    std::fprintf(stderr, "krakelino: the session manager does not answer; going on without session management\n");
+    unsetenv("SESSION_MANAGER");
   }
 
   QApplication app(argc, argv);
