@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/CommandLine.h"
+#include "app/Display.h"
 #include "engine/Random.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -38,6 +40,11 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
     return 1;
   }
+  const TDisplayCheck display = CheckDisplay(line);
+  if (!display.Reachable) {
+    std::fprintf(stderr, "krakelino: cannot open %s\n", display.Tried.c_str());
+    return 1;
+  }
 
   // The toolkit opens the link to the session manager as it starts and would wait for good on
   // one that does not answer.
@@ -48,7 +55,9 @@ int main(int argc, char* argv[]) {
     unsetenv("SESSION_MANAGER");
   }
 
+  std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
   QApplication app(argc, argv);
+  starting.reset();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
