@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // First of all: a session's end that comes while the game starts waits for the window, which
+  // then ends as at any other time.
+  TSessionSignals::Catch();
   // Answered before the toolkit starts, which needs a display and aborts without one.
   const TCommandLine line = ParseCommandLine(argc, argv);
   switch (line.Action) {

@@ -29,8 +29,14 @@ void RestoreDefaults() {
 
 }  // namespace
 
-bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
-  if (WriteEnd != -1) return false;  // one watcher per process
+namespace {
+// The read end of the pipe while no watcher holds it.
+int ReadEnd = -1;
+bool Watched = false;
+}  // namespace
+
+bool TSessionSignals::Catch() {
+  if (WriteEnd != -1) return true;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   WriteEnd = ends[1];
@@ -47,7 +53,17 @@ bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent
       return false;
     }
   }
-  new TSessionSignals(ends[0], std::move(onSignal), parent);
+  ReadEnd = ends[0];
+  return true;
+}
+
+bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
+  if (Watched) return false;  // one watcher per process
+  if (!Catch()) return false;
+  Watched = true;
+  const int readEnd = ReadEnd;
+  ReadEnd = -1;
+  new TSessionSignals(readEnd, std::move(onSignal), parent);
   return true;
 }
 
@@ -66,6 +82,7 @@ TSessionSignals::~TSessionSignals() {
   WriteEnd = -1;
   close(writeEnd);
   close(ReadEnd_);
+  Watched = false;
 }
 
 void TSessionSignals::Read() {
