@@ -1,6 +1,7 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -25,6 +26,9 @@ int main(int argc, char* argv[]) {
   // First of all: a session's end that comes while the game starts waits for the window, which
   // then ends as at any other time.
   TSessionSignals::Catch();
+  // A write to a peer that has gone (the session manager's libraries answer with a plain write)
+  // is an error for the writer to handle, not the end of the game.
+  std::signal(SIGPIPE, SIG_IGN);
   // Answered before the toolkit starts, which needs a display and aborts without one.
   const TCommandLine line = ParseCommandLine(argc, argv);
   switch (line.Action) {

@@ -6,6 +6,8 @@
 // Reads commands, one a line, from standard input:
 //   save   ask the client to save for a shutdown (SaveYourself, shutdown, any interaction);
 //          once it is done, the shutdown is cancelled, as when another program refuses it
+//   crash  ask the client to save for a shutdown as "save" does, then end at once, as a manager
+//          that crashes right after asking
 //   quit   end (so does the end of the input)
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
@@ -152,7 +154,9 @@ int main() {
       for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
         const std::string command = input.substr(0, end);
         if (command == "quit") return 0;
-        if (command == "save" && Client) SmsSaveYourself(Client, SmSaveBoth, True, SmInteractStyleAny, False);
+        if ((command == "save" || command == "crash") && Client)
+          SmsSaveYourself(Client, SmSaveBoth, True, SmInteractStyleAny, False);  // sent at once
+        if (command == "crash") _exit(3);
       }
     }
   }

@@ -67,6 +67,22 @@ echo quit >&7
 outlives "manager quit"
 [ "$(value Modus)" = 1 ] || fail "manager quit: the change was not saved: Modus=$(value Modus)"
 
+# ---- The manager crashes right after asking for a save ------------------------------------------
+# The game reads the request only once the manager is gone: its answer goes to a closed socket.
+start_session_manager
+start_game
+wait_sm 2 registered
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+kill -STOP "$GAME_PID"
+echo crash >&7
+wait "$SM_PID" || true
+kill -CONT "$GAME_PID"
+# The request is still honoured: the save for the logout is there before any close.
+for _ in $(seq 100); do [ "$(value Modus)" = 0 ] && break; sleep 0.05; done
+[ "$(value Modus)" = 0 ] || fail "manager crashed: the save it asked for is not there: Modus=$(value Modus)"
+outlives "manager crashed after asking for a save"
+[ "$(value Modus)" = 0 ] || fail "manager crashed: the change was not saved: Modus=$(value Modus)"
+
 # ---- A manager frozen at the start ------------------------------------------------------------
 start_session_manager
 kill -STOP "$SM_PID"
