@@ -166,12 +166,12 @@ const char* Severity(int severity) {
 }
 
 extern "C" void OnIceError(IceConn, Bool, int minorOpcode, unsigned long, int errorClass, int severity, IcePointer) {
-  std::fprintf(stderr, "krakelino: the session manager reported an ICE error (class %d, message %d%s)\n", errorClass,
+  std::fprintf(stderr, "krakelino: the session manager reported an ICE error (class %#x, message %d%s)\n", errorClass,
                minorOpcode, Severity(severity));
 }
 
 extern "C" void OnSmcError(SmcConn, Bool, int minorOpcode, unsigned long, int errorClass, int severity, SmPointer) {
-  std::fprintf(stderr, "krakelino: the session manager reported an XSMP error (class %d, message %d%s)\n", errorClass,
+  std::fprintf(stderr, "krakelino: the session manager reported an XSMP error (class %#x, message %d%s)\n", errorClass,
                minorOpcode, Severity(severity));
 }
 

@@ -83,6 +83,28 @@ for _ in $(seq 100); do [ "$(value Modus)" = 0 ] && break; sleep 0.05; done
 outlives "manager crashed after asking for a save"
 [ "$(value Modus)" = 0 ] || fail "manager crashed: the change was not saved: Modus=$(value Modus)"
 
+# ---- The manager reports fatal protocol errors ---------------------------------------------------
+# Each is one line; the game plays on, and the link, which the manager keeps, still serves a
+# logout's save.
+start_session_manager
+start_game
+wait_sm 2 registered
+echo error >&7
+for _ in $(seq 100); do [ "$(grep -c "reported an" "$WORK/game.log")" = 2 ] && break; sleep 0.05; done
+kill -0 "$GAME_PID" 2>/dev/null || fail "protocol errors: the game ended: $(cat "$WORK/game.log")"
+grep -q "reported an ICE error" "$WORK/game.log" && grep -q "reported an XSMP error" "$WORK/game.log" ||
+  fail "protocol errors: $(cat "$WORK/game.log")"
+answers_a_move "protocol errors"
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+echo save >&7
+wait_sm 3 "saved 1"
+[ "$(value Modus)" = 1 ] || fail "protocol errors: the logout did not save: Modus=$(value Modus)"
+xdotool windowactivate --sync "$MAIN" key alt+F4
+wait_exit
+wait "$GAME_PID" || fail "protocol errors: the close ended with $?"
+[ "$(grep -c . "$WORK/game.log")" = 2 ] || fail "protocol errors: more than their lines: $(cat "$WORK/game.log")"
+echo quit >&7
+
 # ---- A manager frozen at the start ------------------------------------------------------------
 start_session_manager
 kill -STOP "$SM_PID"
