@@ -85,7 +85,7 @@ caught() { # pid: the program has exec'd and catches SIGTERM
 }
 before="$(value Modus) $(games)"
 early=0
-for offset in 0 0 0 0.01 0.02 0.04 0.06 0.08; do
+for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   "$GAME" >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   PIDS+=($GAME_PID)
