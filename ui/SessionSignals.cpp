@@ -12,6 +12,9 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The write end of the pipe: set before the handlers are, never changed after.
 volatile std::sig_atomic_t WriteEnd = -1;
+// The read end while no watcher holds it, and whether one does.
+int ReadEnd = -1;
+bool Watched = false;
 
 extern "C" void OnSessionSignal(int number) {
   const int saved = errno;
@@ -27,12 +30,6 @@ void RestoreDefaults() {
   for (const int number : kSignals) std::signal(number, SIG_DFL);
 }
 
-}  // namespace
-
-namespace {
-// The read end of the pipe while no watcher holds it.
-int ReadEnd = -1;
-bool Watched = false;
 }  // namespace
 
 bool TSessionSignals::Catch() {
