@@ -51,8 +51,8 @@ std::vector<std::string> Platforms(std::string_view list) {
   std::vector<std::string> names;
   while (!list.empty()) {
     const std::size_t end = list.find(';');
-    const std::string_view spec = list.substr(0, end);
-    if (!spec.empty()) names.emplace_back(spec.substr(0, spec.find(':')));
+    const std::string_view entry = list.substr(0, end);
+    if (!entry.empty()) names.emplace_back(entry.substr(0, entry.find(':')));
     list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
   }
   return names;
