@@ -59,8 +59,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (!option.TakesValue) break;
       if (i + 1 >= argc) return refuse("option '" + std::string(arg) + "' needs a value");
       ++i;
-      if (name == "platform") line.PlatformGiven = true;
-      if (name == "display") line.DisplayGiven = true;
+      if (name == "platform") line.Platform = argv[i];
+      if (name == "display") line.Display = argv[i];
     }
     if (!known) return refuse("unknown option '" + std::string(arg) + "'");
   }
@@ -80,7 +80,7 @@ std::string Usage() {
 }
 
 std::string MissingDisplay(const TCommandLine& line) {
-  if (line.PlatformGiven || line.DisplayGiven || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
+  if (line.Platform || line.Display || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
     return {};
   return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The command line, read before the window toolkit starts: --help and --version answer
 // without a display, anything unknown is refused, the toolkit's own options pass on.
+#include <optional>
 #include <string>
 
 struct TCommandLine {
   enum class TAction { Run, Help, Version, Refuse };
   TAction Action = TAction::Run;
   std::string Error;           // for Refuse: what was wrong, one line
-  bool PlatformGiven = false;  // -platform: the toolkit is told where to show
-  bool DisplayGiven = false;   // -display: an X display named on the command line
+  std::optional<std::string> Platform;  // -platform: the toolkit is told where to show (the last one counts)
+  std::optional<std::string> Display;   // -display: an X display named on the command line
 };
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv);

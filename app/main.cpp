@@ -1,16 +1,34 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/CommandLine.h"
+#include "app/Display.h"
 #include "engine/Random.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/SessionManagerLink.h"
 #include "ui/SessionSignals.h"
 #include "ui/Sound.h"
 
+namespace {
+
+// How long a session manager has to greet the game before it starts without one.
+constexpr std::chrono::milliseconds kSessionManagerWait{1000};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // First of all: a session's end that comes while the game starts waits for the window, which
+  // then ends as at any other time.
+  TSessionSignals::Catch();
+  // A write to a peer that has gone (the session manager's libraries answer with a plain write)
+  // is an error for the writer to handle, not the end of the game.
+  std::signal(SIGPIPE, SIG_IGN);
   // Answered before the toolkit starts, which needs a display and aborts without one.
   const TCommandLine line = ParseCommandLine(argc, argv);
   switch (line.Action) {
@@ -29,8 +47,24 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
     return 1;
   }
+  const TDisplayCheck display = CheckDisplay(line);
+  if (!display.Reachable) {
+    std::fprintf(stderr, "krakelino: cannot open %s\n", display.Tried.c_str());
+    return 1;
+  }
 
+  // The toolkit opens the link to the session manager as it starts and would wait for good on
+  // one that does not answer.
+  GoOnWithoutSessionManagerOnErrors();
+  if (const char* manager = std::getenv("SESSION_MANAGER");
+      manager && *manager && !SessionManagerAnswers(manager, kSessionManagerWait)) {
+    std::fprintf(stderr, "krakelino: the session manager does not answer; going on without session management\n");
+    unsetenv("SESSION_MANAGER");
+  }
+
+  std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
   QApplication app(argc, argv);
+  starting.reset();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 

@@ -12,6 +12,9 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The write end of the pipe: set before the handlers are, never changed after.
 volatile std::sig_atomic_t WriteEnd = -1;
+// The read end while no watcher holds it, and whether one does.
+int ReadEnd = -1;
+bool Watched = false;
 
 extern "C" void OnSessionSignal(int number) {
   const int saved = errno;
@@ -29,8 +32,8 @@ void RestoreDefaults() {
 
 }  // namespace
 
-bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
-  if (WriteEnd != -1) return false;  // one watcher per process
+bool TSessionSignals::Catch() {
+  if (WriteEnd != -1) return true;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   WriteEnd = ends[1];
@@ -47,7 +50,17 @@ bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent
       return false;
     }
   }
-  new TSessionSignals(ends[0], std::move(onSignal), parent);
+  ReadEnd = ends[0];
+  return true;
+}
+
+bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
+  if (Watched) return false;  // one watcher per process
+  if (!Catch()) return false;
+  Watched = true;
+  const int readEnd = ReadEnd;
+  ReadEnd = -1;
+  new TSessionSignals(readEnd, std::move(onSignal), parent);
   return true;
 }
 
@@ -66,6 +79,7 @@ TSessionSignals::~TSessionSignals() {
   WriteEnd = -1;
   close(writeEnd);
   close(ReadEnd_);
+  Watched = false;
 }
 
 void TSessionSignals::Read() {

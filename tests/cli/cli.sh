@@ -9,7 +9,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM XDG_SESSION_TYPE SESSION_MANAGER
 export SDL_AUDIODRIVER=dummy
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,6 +41,34 @@ run
 [ "$(wc -l <"$WORK/err")" = 1 ] || fail "no display: not one line: $ERR"
 [[ $ERR == krakelino:*DISPLAY*WAYLAND_DISPLAY* ]] || fail "no display: $ERR"
 [ -z "$OUT" ] || fail "no display: printed $OUT"
+
+# A display that is set but cannot be reached: one line that names it, exit code 1, no abort
+# and no core. Each case: the environment, the arguments, then the line expected. A display
+# number without a server, a socket path that does not exist in the runtime folder.
+ulimit -c unlimited 2>/dev/null || true
+while IFS='|' read -r envs args expected; do
+  read -ra envv <<<"$envs"
+  read -ra argv <<<"$args"
+  RC=0
+  (cd "$WORK" && env "${envv[@]}" timeout 10 "$GAME" "${argv[@]}" >"$WORK/out" 2>"$WORK/err") || RC=$?
+  ERR=$(cat "$WORK/err")
+  [ "$RC" = 1 ] || fail "'$envs $args': exit code $RC, not 1: $ERR"
+  [ "$ERR" = "$expected" ] || fail "'$envs $args': said '$ERR', not '$expected'"
+  [ -z "$(cat "$WORK/out")" ] || fail "'$envs $args': printed $(cat "$WORK/out")"
+  compgen -G "$WORK/core*" >/dev/null && fail "'$envs $args': left a core"
+done <<'EOT'
+DISPLAY=:97||krakelino: cannot open display :97
+DISPLAY=:97 XDG_SESSION_TYPE=x11||krakelino: cannot open display :97
+DISPLAY=:0|-display :97|krakelino: cannot open display :97
+WAYLAND_DISPLAY=krk-none||krakelino: cannot open Wayland display krk-none, nor an X display (DISPLAY is not set)
+WAYLAND_DISPLAY=krk-none DISPLAY=:97||krakelino: cannot open Wayland display krk-none, nor display :97
+XDG_SESSION_TYPE=wayland DISPLAY=:97||krakelino: cannot open Wayland display wayland-0, nor display :97
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=krk-none||krakelino: cannot open Wayland display krk-none
+QT_QPA_PLATFORM=wayland-egl WAYLAND_DISPLAY=/nowhere/krk-none DISPLAY=:97||krakelino: cannot open Wayland display /nowhere/krk-none
+QT_QPA_PLATFORM=xcb||krakelino: cannot open an X display (DISPLAY is not set)
+WAYLAND_DISPLAY=krk-none|-platform xcb -display :97|krakelino: cannot open display :97
+QT_QPA_PLATFORM=krk-none DISPLAY=:97||krakelino: cannot open a window on platform krk-none
+EOT
 
 # Wrong command lines, each with what its one-line error must name.
 while IFS='|' read -r args named; do

@@ -9,7 +9,8 @@ export XDG_CONFIG_HOME=$WORK/config
 export XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# No session manager of the desktop the tests may run in: a test starts its own.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 PIDS=()
 
@@ -40,6 +41,27 @@ start_x() {
   openbox --sm-disable >"$WORK/wm.log" 2>&1 &
   PIDS+=($!)
   for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+}
+
+# The test's session manager (session_manager.cpp), reading its commands from file descriptor 7,
+# with SESSION_MANAGER exported for the games started after it; SM_PID is its process.
+start_session_manager() {
+  local line
+  rm -f "$WORK/sm.in"
+  mkfifo "$WORK/sm.in"
+  "${SESSION_MANAGER_TOOL:?path of session_manager}" <"$WORK/sm.in" >"$WORK/sm.out" 2>"$WORK/sm.log" &
+  SM_PID=$!
+  PIDS+=($SM_PID)
+  exec 7>"$WORK/sm.in"
+  for _ in $(seq 100); do grep -q '^SESSION_MANAGER=' "$WORK/sm.out" && break; sleep 0.05; done
+  line=$(grep '^SESSION_MANAGER=' "$WORK/sm.out") || fail "the session manager did not start: $(cat "$WORK/sm.log")"
+  export SESSION_MANAGER=${line#SESSION_MANAGER=}
+}
+
+# Waits for the session manager's line number $1 to be $2.
+wait_sm() {
+  for _ in $(seq 200); do [ "$(sed -n "$1p" "$WORK/sm.out")" = "$2" ] && return 0; sleep 0.05; done
+  fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
 }
 
 # Waits for a window whose title matches $1 exactly; prints its id.

@@ -3,26 +3,13 @@
 # save is silent; when it is refused it does not count, and the next close saves again and
 # reports with the refusal box.
 source "$(dirname "$0")/lib.sh"
-SM=${SESSION_MANAGER_TOOL:?path of session_manager}
 ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 mkdir -p "$(dirname "$ini")"
 printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
 start_x
-
-mkfifo "$WORK/sm.in"
-"$SM" <"$WORK/sm.in" >"$WORK/sm.out" 2>"$WORK/sm.log" &
-PIDS+=($!)
-exec 7>"$WORK/sm.in"
-for _ in $(seq 100); do grep -q '^SESSION_MANAGER=' "$WORK/sm.out" && break; sleep 0.05; done
-line=$(grep '^SESSION_MANAGER=' "$WORK/sm.out") || fail "the session manager did not start: $(cat "$WORK/sm.log")"
-export SESSION_MANAGER=${line#SESSION_MANAGER=}
+start_session_manager
 
 value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
-# Waits for the session manager's line number $1 to be $2.
-wait_sm() {
-  for _ in $(seq 200); do [ "$(sed -n "$1p" "$WORK/sm.out")" = "$2" ] && return 0; sleep 0.05; done
-  fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
-}
 windows() { xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l; }
 
 # ---- A logout saves, silently, and the game goes on when it is cancelled ---------------------

@@ -14,8 +14,12 @@ games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentsch
 # Sends signal $1 and waits, with a bound that only catches a hang, for the game to end with
 # exit code $2.
 end_by() {
-  local rc=0
   kill -"$1" "$GAME_PID"
+  ends_with "$@"
+}
+# The same, for a signal $1 already sent.
+ends_with() {
+  local rc=0
   for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
   kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 10 s after SIG$1 ($3)"
   wait "$GAME_PID" || rc=$?
@@ -65,6 +69,42 @@ xdotool windowactivate --sync "$MAIN" key ctrl+u ctrl+p
 wait_window "Über Krakelino..." >/dev/null
 end_by TERM 0 "About box open"
 [ "$(value Modus)" = 1 ] || fail "the mode was not saved with the About box open: Modus=$(value Modus)"
+
+# ---- SIGTERM right at the start -----------------------------------------------------------------
+# No code of the program runs before its main (the dynamic loader's few milliseconds): the first
+# moment it can answer a signal is when SIGTERM is caught, main's first step. Sent then and a few
+# moments later, while the toolkit and the window are still starting, it ends the game as a
+# session's end does, every time: exit code 0 and the settings kept, never death by the signal.
+caught() { # pid: the program has exec'd and catches SIGTERM
+  local key mask
+  [ "/proc/$1/exe" -ef "$GAME" ] || return 1
+  while read -r key mask; do
+    [ "$key" = SigCgt: ] && { (((0x$mask >> 14) & 1)); return; }
+  done <"/proc/$1/status"
+  return 1
+}
+before="$(value Modus) $(games)"
+early=0
+for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
+  "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+  deadline=$((${EPOCHREALTIME/./} + 10000000))
+  until caught "$GAME_PID" 2>/dev/null; do
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 10 s after the start"
+  done
+  # The moment of the signal, not a wait for anything.
+  [ "$offset" = 0 ] || sleep "$offset"
+  kill -TERM "$GAME_PID"
+  # Whether it came before the toolkit had even loaded its X11 platform.
+  if [ "$offset" = 0 ] && kill -0 "$GAME_PID" 2>/dev/null && ! grep -q libqxcb "/proc/$GAME_PID/maps" 2>/dev/null; then
+    early=$((early + 1))
+  fi
+  ends_with TERM 0 "at the start, $offset s after the handler"
+  [ "$(value Modus) $(games)" = "$before" ] || fail "at the start, $offset s: the settings changed: $(cat "$ini")"
+done
+# The handler is in place before the toolkit starts, not only once the window is made.
+[ "$early" -gt 0 ] || fail "SIGTERM was caught only once the toolkit had started"
 
 # ---- A refused save: a file where the folder should be -----------------------------------------
 saved=$(cat "$ini")

@@ -6,8 +6,15 @@
 // Reads commands, one a line, from standard input:
 //   save   ask the client to save for a shutdown (SaveYourself, shutdown, any interaction);
 //          once it is done, the shutdown is cancelled, as when another program refuses it
+//   crash  ask the client to save for a shutdown as "save" does, then end at once, as a manager
+//          that crashes right after asking
+//   error  report a fatal protocol error to the client, first of ICE, then of XSMP (which is
+//          major opcode 1 in a manager that speaks only XSMP)
 //   quit   end (so does the end of the input)
 #include <X11/ICE/ICElib.h>
+#include <X11/Xmd.h>
+#include <X11/ICE/ICEproto.h>
+#include <X11/ICE/ICEmsg.h>
 #include <X11/SM/SMlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -152,7 +159,16 @@ int main() {
       for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
         const std::string command = input.substr(0, end);
         if (command == "quit") return 0;
-        if (command == "save" && Client) SmsSaveYourself(Client, SmSaveBoth, True, SmInteractStyleAny, False);
+        if ((command == "save" || command == "crash") && Client)
+          SmsSaveYourself(Client, SmSaveBoth, True, SmInteractStyleAny, False);  // sent at once
+        if (command == "crash") _exit(3);
+        if (command == "error" && Client) {
+          IceConn ice = SmsGetIceConnection(Client);
+          const unsigned long last = IceLastReceivedSequenceNumber(ice);
+          IceErrorHeader(ice, 0, ICE_Ping, last, IceFatalToConnection, IceBadState, 0);
+          IceErrorHeader(ice, 1, 0, last, IceFatalToProtocol, IceBadState, 0);
+          IceFlush(ice);
+        }
       }
     }
   }

@@ -39,3 +39,25 @@ TEST(SessionSignalsTest, ASignalReachesTheLoopOnceAndTheDefaultsComeBack) {
     EXPECT_TRUE(DefaultAction(SIGTERM) && DefaultAction(SIGHUP) && DefaultAction(SIGINT));
   }
 }
+
+// A signal that comes while the program starts, caught before any watcher or window exists,
+// waits for the watcher and reaches its loop then; until then the program goes on.
+TEST(SessionSignalsTest, ASignalCaughtBeforeTheWatcherReachesItsLoop) {
+  for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+    ASSERT_TRUE(TSessionSignals::Catch());
+    EXPECT_TRUE(TSessionSignals::Catch()) << "caught already";
+    EXPECT_FALSE(DefaultAction(number));
+    raise(number);
+    raise(SIGTERM);
+    std::vector<int> got;
+    {
+      QObject owner;
+      ASSERT_TRUE(TSessionSignals::Install([&got](int n) { got.push_back(n); }, &owner));
+      EXPECT_TRUE(got.empty()) << "the signal is handled in the loop, not in Install";
+      for (int i = 0; i < 200 && got.empty(); ++i) QTest::qWait(5);
+      QTest::qWait(50);
+      EXPECT_EQ(got, std::vector<int>{number});
+    }
+    EXPECT_TRUE(DefaultAction(SIGTERM) && DefaultAction(SIGHUP) && DefaultAction(SIGINT));
+  }
+}
