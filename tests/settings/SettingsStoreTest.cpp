@@ -1,5 +1,6 @@
 // The settings store: saves in the background, one at a time and in order with the saves at
 // once, nothing when nothing changed, and none lost at the store's or the program's end.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,19 @@
 #include "settings/SettingsIni.h"
 #include "settings/SettingsStore.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs the kill-loop helper with `option`; its process id.
+pid_t StartHelper(const std::string& fileName, const char* option) {
+  char* args[] = {const_cast<char*>(KRK_KILL_HELPER), const_cast<char*>(fileName.c_str()), const_cast<char*>(option),
+                  nullptr};
+  pid_t child = 0;
+  return posix_spawn(&child, KRK_KILL_HELPER, nullptr, nullptr, args, environ) == 0 ? child : 0;
+}
 
 class SettingsStore : public ::testing::Test {
  protected:
@@ -128,13 +139,8 @@ TEST_F(SettingsStore, TheEndWaitsForTheLastSettingsHandedOver) {
   }
   EXPECT_EQ(OnDisk(), KillLoopSettings(7));
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto* store = new TSettingsStore(FileName());  // never ended, as main's stack under exit()
-    store->SaveLater(KillLoopSettings(8));
-    std::exit(1);
-  }
+  const pid_t child = StartHelper(FileName(), "--exit");
+  ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
