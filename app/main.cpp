@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/CommandLine.h"
+#include "app/LostDisplay.h"
 #include "engine/Random.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  ReportALostDisplayOnce();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));

@@ -50,18 +50,44 @@ play_and_change() {
   play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 }
 
-# ---- (1) The X server goes away -----------------------------------------------------------------
+# The X server's death comes last: a new X server after a killed one may take its number.
+# ---- (4) The Wayland compositor goes away -------------------------------------------------------
 printf '%s' "$initial" >"$ini"
-start_x
-xvfb=${PIDS[0]}
-start_game
-play_and_change
-wait_saved "before the X server went"
-kill -9 "$xvfb"
-wait_end "X server killed"
-ended_with_one_line "X server killed" 1
-grep -q "X11 connection broke" "$WORK/game.log" || fail "X server killed: $(cat "$WORK/game.log")"
-holds 0 || fail "X server killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+# No panel: nothing on weston's screen but the game to click on.
+printf '[shell]\npanel-position=none\n' >"$XDG_CONFIG_HOME/weston.ini"
+start_xvfb
+start_weston x11
+weston=${PIDS[-2]}
+start_wayland_game
+main=$(wait_toplevel Krakelino)
+weston_find_board
+[ "$(weston_board)" = "........." ] || fail "Wayland: a bare board expected, saw $(weston_board)"
+weston_focus
+xdotool key ctrl+u
+# Plays on the first free cell until a result box shows, then closes it. After each press the
+# box is waited for a moment; a press that was lost is made again.
+result=""
+for _ in $(seq 9); do
+  b=$(weston_board)
+  free=$(expr index "$b" .)
+  [ "$free" -gt 0 ] || fail "Wayland: no free cell left and no result box: $b"
+  weston_press "$free"
+  for _ in $(seq 20); do
+    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+      [ -n "$(toplevel_id "$title")" ] && { result=$title; break 3; }
+    done
+    sleep 0.05
+  done
+done
+[ -n "$result" ] || fail "Wayland: no result box"
+box=$(wait_toplevel "$result")
+xdotool key Return
+wait_toplevel_gone "$result"
+wait_saved "before weston went"
+kill -9 "$weston"
+wait_end "weston killed"
+ended_with_one_line "weston killed" 1
+holds 0 || fail "weston killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
 
 # ---- (2) kill -9, as the OOM killer sends it ----------------------------------------------------
 printf '%s' "$initial" >"$ini"
@@ -76,35 +102,17 @@ holds 0 || fail "kill -9: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
 leftovers=$(ls -A "$(dirname "$ini")")
 [ "$leftovers" = KRK.Ini ] || fail "kill -9: left in the folder: $leftovers"
 
-# ---- (4) The Wayland compositor goes away -------------------------------------------------------
+# ---- (1) The X server goes away -----------------------------------------------------------------
 printf '%s' "$initial" >"$ini"
-start_xvfb
-start_weston x11
-weston=${PIDS[-2]}
-start_wayland_game
-main=$(wait_toplevel Krakelino)
-weston_find_board
-weston_focus
-xdotool key ctrl+u
-# Plays on the first free cell until a result box shows, then closes it.
-result=""
-for _ in 1 2 3 4 5; do
-  b=$(weston_board)
-  free=$(expr index "$b" .)
-  [ "$free" -gt 0 ] || fail "Wayland: no free cell left and no result box: $b"
-  weston_press "$free"
-  for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-    [ -n "$(toplevel_id "$title")" ] && { result=$title; break 2; }
-  done
-done
-[ -n "$result" ] || fail "Wayland: no result box"
-box=$(wait_toplevel "$result")
-xdotool key Return
-wait_toplevel_gone "$result"
-wait_saved "before weston went"
-kill -9 "$weston"
-wait_end "weston killed"
-ended_with_one_line "weston killed" 1
-holds 0 || fail "weston killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+start_x
+xvfb=${PIDS[-2]}  # start_x started Xvfb, then openbox
+start_game
+play_and_change
+wait_saved "before the X server went"
+kill -9 "$xvfb"
+wait_end "X server killed"
+ended_with_one_line "X server killed" 1
+grep -q "X11 connection broke" "$WORK/game.log" || fail "X server killed: $(cat "$WORK/game.log")"
+holds 0 || fail "X server killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
 
 echo "e2e hostile_end: passed"
