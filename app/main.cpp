@@ -8,7 +8,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Display.h"
+#include "app/LostDisplay.h"
 #include "engine/Random.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsStore.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SessionManagerLink.h"
@@ -62,6 +65,7 @@ int main(int argc, char* argv[]) {
     unsetenv("SESSION_MANAGER");
   }
 
+  ReportALostDisplayOnce();
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
   QApplication app(argc, argv);
   starting.reset();
@@ -70,12 +74,14 @@ int main(int argc, char* argv[]) {
 
   int rc = 0;
   {
-    // The real services: the boxes, the SDL sound (its device opens once the window shows) and
-    // the clock-seeded random source. The About box is made when the About command first asks
-    // for it.
+    // The real services: the boxes, the SDL sound (its device opens once the window shows), the
+    // clock-seeded random source and the player's KRK.Ini, saved during play by a writer thread
+    // that the end of the program waits for. The About box is made when the About command
+    // first asks for it.
     TClockRandom random;
     TSdlSound sound;
-    TfrmMain frmMain(TServices{QtDialogs(), sound, random});
+    TSettingsStore settingsFile(SettingsFileName());
+    TfrmMain frmMain(TServices{QtDialogs(), sound, random, &settingsFile});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
     // terminal) saves the run as a logout does.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);

@@ -5,8 +5,12 @@
 //   press_bench [presses] [warm-up presses]
 //
 // Prints the median, p95 and worst time of the presses after the warm-up, for the strong mode
-// and the plain one.
+// and the plain one, and for the presses that end a game the time to the result box, which
+// comes after the game's tally is handed to the settings file's writer. KRK.Ini goes into a new
+// folder in $XDG_CONFIG_HOME when that is set (bench/run sets it to a disk whose sync is slow
+// too), or else into a temporary folder.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -27,9 +31,16 @@
 
 namespace {
 
+// The clock of the press being measured.
+QElapsedTimer PressClock;
+
 struct TSilentDialogs final : IDialogs {
   int Shown = 0;
-  void Information(QWidget*, const std::string&, const std::string&) override { ++Shown; }
+  double ResultAfter = 0;  // ms from the press to the last result box
+  void Information(QWidget*, const std::string&, const std::string&) override {
+    ResultAfter = static_cast<double>(PressClock.nsecsElapsed()) / 1e6;
+    ++Shown;
+  }
   void Error(QWidget*, const std::string&) override { ++Shown; }
   void StopError(QWidget*, const std::string&) override { ++Shown; }
   std::optional<std::string> InputName(QWidget*, const std::string&, const std::string&,
@@ -83,6 +94,7 @@ double Percentile(std::vector<double> v, double p) {
 struct TResult {
   std::vector<double> Continued;  // ms; the game went on: the player's stone and the answer
   std::vector<double> Ended;      // ms; the press ended a game and the board was cleared
+  std::vector<double> ToBox;      // ms; the press ended a game: until the result box opened
   int PartialPaints = 0;          // paints that covered less than the whole window
 };
 
@@ -119,11 +131,10 @@ TResult Measure(bool strong, int presses, int warmUp) {
     const int paintsBefore = counter.Paints;
     const int boxesBefore = dialogs.Shown;
 
-    QElapsedTimer clock;
-    clock.start();
+    PressClock.start();
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
     const bool painted = WaitForPaint(counter, paintsBefore + 1);
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double ms = static_cast<double>(PressClock.nsecsElapsed()) / 1e6;
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at);
 
     if (!painted) {
@@ -144,6 +155,7 @@ TResult Measure(bool strong, int presses, int warmUp) {
     }
     if (n >= warmUp) {
       (ended ? result.Ended : result.Continued).push_back(ms);
+      if (ended) result.ToBox.push_back(dialogs.ResultAfter);
       if (counter.Last.boundingRect() != window.rect()) ++result.PartialPaints;
     }
     // A board with no room for one more press and answer starts again, outside the timing.
@@ -167,8 +179,10 @@ void Report(const char* mode, const TResult& r) {
   };
   line("answered", r.Continued);
   line("game-end", r.Ended);
+  line("to-box", r.ToBox);
   std::vector<double> all = r.Continued;
   all.insert(all.end(), r.Ended.begin(), r.Ended.end());
+  if (all.empty()) return;
   line("all", all);
   std::printf("press %-6s %d of %zu paints covered only part of the window\n", mode, r.PartialPaints, all.size());
 }
@@ -177,7 +191,12 @@ void Report(const char* mode, const TResult& r) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir config;
+  const QString given = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QTemporaryDir config(given.isEmpty() ? QDir::tempPath() + "/press_bench-XXXXXX" : given + "/press_bench-XXXXXX");
+  if (!config.isValid()) {
+    std::fprintf(stderr, "press_bench: no folder for the settings file in %s\n", qPrintable(given));
+    return 1;
+  }
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   const int presses = argc > 1 ? std::atoi(argv[1]) : 2000;

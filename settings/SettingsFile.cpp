@@ -1,7 +1,10 @@
 #include "settings/SettingsFile.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "settings/SettingsIni.h"
 
@@ -141,21 +145,58 @@ bool SyncFolder(const std::string& folder) {
   return synced;
 }
 
+// A new file's name is the file's own with "." and six of these after it.
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameEndingLength = 6;
+
 // Calls `make` with names next to `path`, each with a random ending, until one was free: the
 // name `make` took, or nothing when it failed for another reason than a name already taken.
 template <typename F>
 std::string TakeNewName(const std::string& path, F make) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
   std::mt19937 random(device());
-  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  std::uniform_int_distribution<std::size_t> letter(0, kNameLetters.size() - 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = path + ".";
-    for (int i = 0; i < 6; ++i) name += kLetters[letter(random)];
+    for (std::size_t i = 0; i < kNameEndingLength; ++i) name += kNameLetters[letter(random)];
     if (make(name)) return name;
     if (errno != EEXIST) break;
   }
   return {};
+}
+
+// Whether `entry`, a name in the file's folder, has the form of a new file of a save of
+// `fileName` (the file's own name without its folder).
+bool IsNewFileName(std::string_view entry, std::string_view fileName) {
+  if (entry.size() != fileName.size() + 1 + kNameEndingLength || !entry.starts_with(fileName) ||
+      entry[fileName.size()] != '.')
+    return false;
+  return entry.substr(fileName.size() + 1).find_first_not_of(kNameLetters) == std::string_view::npos;
+}
+
+// A save holds an exclusive lock on its new file from before the file has a name until it has
+// taken the old one's place; the lock goes with the save's process when that is killed. So a
+// new file that can be locked belongs to a save that will never finish: it is removed. A save
+// that is still going on, in this run or another, keeps its file.
+void RemoveStaleNewFiles(const std::string& folder, const std::string& path) {
+  const std::string fileName = path.substr(path.rfind('/') + 1);
+  std::vector<std::string> stale;
+  if (DIR* const dir = ::opendir(folder.c_str())) {
+    while (const dirent* const entry = ::readdir(dir))
+      if (IsNewFileName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& name : stale) {
+    const std::string full = folder + "/" + name;
+    TFd fd(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat held {}, named {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Still the file that was locked under that name, and not the new KRK.Ini that a save
+    // finishing just now made of it.
+    if (::lstat(full.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(full.c_str());
+  }
 }
 
 // Removes the new file unless it has taken the old one's place.
@@ -190,7 +231,7 @@ void Load(TSettings& settings, const std::string& path) {
 
 bool Save(const TSettings& settings, const std::string& givenPath, const std::function<void()>& beforeReplace) {
   try {
-    if (!CanStoreName(settings.PlayerName)) return false;
+    if (givenPath.empty() || !CanStoreName(settings.PlayerName)) return false;
     const std::optional<std::string> path = FollowLinks(givenPath);
     if (!path) return false;
     const std::string folder = FolderOf(*path);
@@ -198,21 +239,36 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
     const std::optional<TOldFile> old = ReadOldFile(*path);
     if (!old) return false;
     const std::string bytes = WriteSettings(old->Bytes, settings);
+    // What the save writes the next load must read: a file near the limit is not pushed over it.
+    if (bytes.size() > kMaxSettingsFileBytes) return false;
+    RemoveStaleNewFiles(folder, *path);
 
     // The new file is made private, and takes the old one's permissions once it is whole. Where
-    // the system allows, it has no name until then, so that a save cut short by a kill leaves
-    // nothing behind; elsewhere it is named after the file with a random ending.
+    // the system allows, it has no name until then; elsewhere it is named after the file with a
+    // random ending. Either way it is locked (see RemoveStaleNewFiles) before it has a name, or,
+    // named at once, before anyone else could take it for stale, and the lock is held until the
+    // file is in place: a save cut short by a kill leaves at most a file the next save removes.
     const mode_t mode = old->Exists ? 0600 : 0666;
     TFd file;
     std::string temporaryName;
     const bool unnamed = ::access("/proc/self/fd", X_OK) == 0;
-    if (unnamed) file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (file.Get() < 0) {
+    if (unnamed) {
+      file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+      if (file.Get() >= 0 && ::flock(file.Get(), LOCK_EX) != 0) return false;
+    }
+    while (file.Get() < 0) {
       temporaryName = TakeNewName(*path, [&](const std::string& name) {
         file.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
         return file.Get() >= 0;
       });
       if (temporaryName.empty()) return false;
+      struct stat made {};
+      if (::flock(file.Get(), LOCK_EX) != 0 || ::fstat(file.Get(), &made) != 0) {
+        ::unlink(temporaryName.c_str());
+        return false;
+      }
+      // Another save took it for stale in the moment before the lock and removed it.
+      if (made.st_nlink == 0) file.Reset(-1);
     }
     TTemporary temporary(temporaryName);
     // Run as root over a user's file (sudo -E), the new file would be root's, and the user could
@@ -235,7 +291,9 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
       if (temporaryName.empty()) return false;
       temporary.Named(temporaryName);
     }
-    if (!file.Close()) return false;
+    // The lock stays with a second descriptor of the same open file until the rename.
+    const TFd lock(::dup(file.Get()));
+    if (lock.Get() < 0 || !file.Close()) return false;
 
     if (beforeReplace) beforeReplace();
     if (::rename(temporaryName.c_str(), path->c_str()) != 0) return false;
@@ -248,25 +306,54 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
 
 }  // namespace
 
-// The rules of QStandardPaths' generic configuration folder, on the variables' bytes: Qt turns
-// them into text as UTF-8, and a byte that is not UTF-8 would lead it to another folder.
-std::string SettingsFileName() {
+std::string SettingsFileNameFor(const char* configHome, const char* home,
+                                const std::function<std::string()>& passwordHome) {
+  const auto absolute = [](const char* folder) { return folder && folder[0] == '/'; };
   std::string folder;
-  const char* const configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome && *configHome) {
+  if (absolute(configHome)) {
     folder = configHome;
   } else {
-    const char* const home = std::getenv("HOME");
-    folder = home ? home : "";
+    folder = absolute(home) ? std::string(home) : passwordHome();
+    if (folder.empty() || folder[0] != '/') return {};
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     folder += "/.config";
   }
   return folder + "/krakelino/KRK.Ini";
 }
 
+namespace {
+
+// The home folder of the user the program runs as, from the password database.
+std::string PasswordHome() {
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    return error == 0 && found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+  }
+}
+
+}  // namespace
+
+// The variables' bytes as they stand: Qt would turn them into text as UTF-8, and a byte that is
+// not UTF-8 would lead it to another folder.
+std::string SettingsFileName() {
+  return SettingsFileNameFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), PasswordHome);
+}
+
 QString SettingsFilePath() { return QFile::decodeName(QByteArray::fromStdString(SettingsFileName())); }
 
 void LoadSettings(TSettings& settings) { Load(settings, SettingsFileName()); }
+
+void LoadSettingsFile(TSettings& settings, const std::string& fileName) { Load(settings, fileName); }
+
+bool SaveSettingsFile(const TSettings& settings, const std::string& fileName) { return Save(settings, fileName, {}); }
 
 void LoadSettings(TSettings& settings, const QString& path) { Load(settings, QFile::encodeName(path).toStdString()); }
 

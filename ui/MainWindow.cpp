@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -53,6 +52,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Dialogs_(services.Dialogs),
       Sound_(services.Sound),
+      OwnStore_(services.SettingsStore ? nullptr : std::make_unique<TSettingsStore>(SettingsFileName())),
+      Store_(services.SettingsStore ? *services.SettingsStore : *OwnStore_),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)) {
   InstallBoardAccessibility();
   InstallMenuAccessibility();
@@ -131,7 +132,7 @@ QAction* TfrmMain::MenuItem(const char* name, bool separator) {
 }
 
 void TfrmMain::FormCreate() {
-  LoadSettings(Settings);
+  Store_.LoadSettings(Settings);
   UpdateCaptions();
   SetMarks();
   Pictures_.Load();
@@ -371,6 +372,8 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  // The tally has just been raised; the box is modal, and the run may end while it is open.
+  SettingsChanged();
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }
@@ -392,7 +395,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
   canClose = true;
   // The close that ends a session which has just saved: nothing new to save, nothing to show.
   if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
-  if (SaveSettings(Settings)) return;
+  if (Store_.SaveSettings(Settings)) return;
   Dialogs_.StopError(this, SaveRefusedMessage().toStdString());
   // The window stays open so the player can mend the cause; a second failure ends anyway.
   canClose = ++FailedSaves_ >= 2;
@@ -400,7 +403,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
 
 bool TfrmMain::SaveForSessionEnd() {
   if (SavedForSessionEnd_ && Settings == SessionSaved_) return true;
-  SavedForSessionEnd_ = SaveSettings(Settings);
+  SavedForSessionEnd_ = Store_.SaveSettings(Settings);
   if (SavedForSessionEnd_) SessionSaved_ = Settings;
   return SavedForSessionEnd_;
 }
@@ -408,11 +411,12 @@ bool TfrmMain::SaveForSessionEnd() {
 void TfrmMain::EndSessionBySignal() {
   const bool saved = SaveForSessionEnd();
   if (!saved)
-    std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n",
-                 QFile::encodeName(SettingsFilePath()).constData());
+    std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
   // Every event loop ends, a modal box's as well as the program's own.
   QCoreApplication::exit(saved ? 0 : 1);
 }
+
+void TfrmMain::SettingsChanged() { Store_.SaveLater(Settings); }
 
 // ---- Commands --------------------------------------------------------------------------------
 
@@ -427,17 +431,20 @@ void TfrmMain::SpNameClick() {
                                      Settings.PlayerName))
     Settings.PlayerName = *name;
   UpdateCaptions();
+  SettingsChanged();
 }
 
 void TfrmMain::SpielerClick(QAction* sender) {
   Settings.ComputerStarts = sender != Spieler;
   SetMarks();
+  SettingsChanged();
   Game_->ResetGame();
 }
 
 void TfrmMain::UguModusClick() {
   Settings.StrongMode = !Settings.StrongMode;
   SetMarks();
+  SettingsChanged();
 }
 
 void TfrmMain::lgDeutschClick(QAction* sender) {
@@ -445,6 +452,7 @@ void TfrmMain::lgDeutschClick(QAction* sender) {
   UpdateCaptions();
   SetMarks();
   NotifyLanguageChanged(this);
+  SettingsChanged();
 }
 
 TfrmAboutBox& TfrmMain::AboutBox() {

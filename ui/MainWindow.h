@@ -8,6 +8,7 @@
 #include "engine/Game.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
+#include "settings/SettingsStore.h"
 #include "ui/Dialogs.h"
 #include "ui/HeldKeys.h"
 #include "ui/Pictures.h"
@@ -15,12 +16,14 @@
 
 class TfrmAboutBox;
 
-// What the window uses from outside: the program hands in the real boxes, the SDL sound and the
-// clock-seeded random source; tests hand in their own. Each outlives the window.
+// What the window uses from outside: the program hands in the real boxes, the SDL sound, the
+// clock-seeded random source and the player's KRK.Ini; tests hand in their own. Each outlives
+// the window. Without a settings store the window keeps its own on SettingsFileName().
 struct TServices {
   IDialogs& Dialogs;
   ISound& Sound;
   IRandom& Random;
+  TSettingsStore* SettingsStore = nullptr;
 };
 
 class TfrmMain final : public QWidget, public IGameView {
@@ -48,6 +51,7 @@ class TfrmMain final : public QWidget, public IGameView {
 
   TSettings Settings;
   TGame& Game() { return *Game_; }
+  TSettingsStore& SettingsStore() { return Store_; }
   // The About box, made the first time it is asked for.
   TfrmAboutBox& AboutBox();
 
@@ -69,6 +73,9 @@ class TfrmMain final : public QWidget, public IGameView {
   void AboutClick();
   void EndeClick();
   void UpdateCaptions();
+  // Something in Settings that the player would miss has changed (a game's tally, the name, who
+  // starts, the mode, the language): it is saved in the background, silently.
+  void SettingsChanged();
 
   // Logging off or shutting down: saves once, silently, and never holds up the session's end.
   // False when the save was refused: then it does not count, and the next close saves again
@@ -111,6 +118,8 @@ class TfrmMain final : public QWidget, public IGameView {
 
   IDialogs& Dialogs_;
   ISound& Sound_;
+  std::unique_ptr<TSettingsStore> OwnStore_;
+  TSettingsStore& Store_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;
   std::unique_ptr<TfrmAboutBox> frmAboutBox_;

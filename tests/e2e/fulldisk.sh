@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A full disk under KRK.Ini: a close shows the refusal box and the window stays open, and the
-# old file stays byte for byte, whether no byte is free or 4 KiB are. The configuration folder
+# A full disk under KRK.Ini: the saves during play are refused without a word, a close shows the
+# refusal box and the window stays open, and the old file stays byte for byte, whether no byte
+# is free or 4 KiB are. The configuration folder
 # is a real 64 KiB tmpfs, mounted in a mount namespace of this test's own, filled to the brim.
 if [ -z "${KRK_PRIVATE_MOUNTS:-}" ]; then
   as_root=()
@@ -60,7 +61,13 @@ wait_box() {
   fail "$1: the box stays open"
 }
 
-# Round 1: not a byte free. The box shows and the window stays open.
+# Round 1: not a byte free. During play the saves are refused as well, silently: a changed mode
+# and a finished game bring no box but the result. The close is the first to report, and the
+# window stays open.
+xdotool windowactivate --sync "$MAIN" key ctrl+u
+play_to_result "Jürgen!" "Krakelino!" "Tja, tja..."
+shown=$(xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l)
+[ "$shown" = 1 ] || fail "a box showed during play: $shown windows titled Krakelino"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_box "no byte free"
 sleep 0.3

@@ -30,6 +30,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # An X server alone.
 start_xvfb() {
+  rm -f "$WORK/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
   for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
@@ -191,6 +192,41 @@ wait_toplevel_gone() {
     sleep 0.05
   done
   fail "the toplevel '$1' stays"
+}
+
+# The board as weston nested in Xvfb shows it, read off the X screen with the pointer out of the
+# way; WESTON_BOARD holds "x y" of the board on the screen once weston_find_board found it.
+weston_find_board() {
+  local at=""
+  for _ in $(seq 40); do
+    sleep 0.1
+    import -window root "$WORK/screen.png" 2>/dev/null
+    at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) && break
+  done
+  [ -n "$at" ] || fail "no board in weston's window"
+  WESTON_BOARD=$at
+}
+weston_board() {
+  local bx by
+  read -r bx by <<<"$WESTON_BOARD"
+  xdotool mousemove 1010 760
+  sleep 0.3
+  import -window root "$WORK/screen.png" 2>/dev/null
+  "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
+}
+# A click on cell $1 of the board in weston's window.
+weston_press() {
+  local bx by c=$(($1 - 1))
+  read -r bx by <<<"$WESTON_BOARD"
+  xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
+  sleep 0.4
+}
+# weston hands the keyboard back only after a while; a click on the title bar takes it at once.
+weston_focus() {
+  local bx by
+  read -r bx by <<<"$WESTON_BOARD"
+  xdotool mousemove $((bx + 60)) $((by - 15)) click 1
+  sleep 0.3
 }
 
 # A picture of the whole Wayland screen in $WORK/screen.png.

@@ -10,26 +10,11 @@ start_weston x11
 start_wayland_game
 main=$(wait_toplevel Krakelino)
 
-# The board as weston shows it, read off the X screen with the pointer out of the way.
-screen_board() {
-  xdotool mousemove 1010 760
-  sleep 0.3
-  import -window root "$WORK/screen.png" 2>/dev/null
-  "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
-}
-press_cell() {
-  local c=$(($1 - 1))
-  xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
-  sleep 0.4
-}
+screen_board() { weston_board; }
+press_cell() { weston_press "$1"; }
 
-for _ in $(seq 40); do
-  sleep 0.1
-  import -window root "$WORK/screen.png" 2>/dev/null
-  at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) && break
-done
-[ -n "${at:-}" ] || fail "no board in weston's window"
-read -r bx by <<<"$at"
+weston_find_board
+read -r bx by <<<"$WESTON_BOARD"
 xdotool search --name '^Krakelino$' >/dev/null 2>&1 && fail "the game opened an X window instead of a Wayland one"
 [ "$(screen_board)" = "........." ] || fail "a bare board expected, saw $(screen_board)"
 
@@ -58,9 +43,7 @@ xdotool key Return
 wait_toplevel_gone Fehler
 [ "$(screen_board)" = "$b" ] || fail "the refused press changed the board: $b -> $(screen_board)"
 
-# weston hands the keyboard back only after a while; a click on the title bar takes it at once.
-xdotool mousemove $((bx + 60)) $((by - 15)) click 1
-sleep 0.3
+weston_focus
 xdotool key ctrl+u        # Ugu Ugu off, to be saved
 sleep 0.3
 # The About box, a window of its own on X11, is a child of the game's window here.
@@ -71,8 +54,7 @@ grep -E "rq xdg_toplevel@$about\.set_parent\(xdg_toplevel@$main\)" "$WORK/proto.
 sleep 0.3
 xdotool key Return
 wait_toplevel_gone "Über Krakelino..."
-xdotool mousemove $((bx + 60)) $((by - 15)) click 1
-sleep 0.3
+weston_focus
 xdotool key alt+F4
 wait_exit
 rc=0

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <signal.h>
@@ -155,6 +157,64 @@ TEST_F(SettingsFile, AFolderNameThatIsNoUtf8IsTheFolderUsed) {
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     EXPECT_EQ(entry.path().native().find("\xEF\xBF\xBD"), std::string::npos) << entry.path().native();
+}
+
+// The XDG base-directory rules: a relative XDG_CONFIG_HOME is ignored, and a HOME that is unset,
+// empty or relative gives way to the password database's home folder, which is asked only then.
+// Where no absolute folder is found there is no file: nothing is read and nothing written.
+TEST(SettingsFileName, FollowsTheXdgRules) {
+  struct TCase {
+    const char* ConfigHome;
+    const char* Home;
+    const char* PasswordHome;
+    const char* File;  // "" for none
+  };
+  const TCase cases[] = {
+      {"/x/conf", "/home/anna", "/pw", "/x/conf/krakelino/KRK.Ini"},
+      {"/x/conf", nullptr, "/pw", "/x/conf/krakelino/KRK.Ini"},
+      {"", "/home/anna", "/pw", "/home/anna/.config/krakelino/KRK.Ini"},
+      {nullptr, "/home/anna//", "/pw", "/home/anna/.config/krakelino/KRK.Ini"},
+      {"conf", "/home/anna", "/pw", "/home/anna/.config/krakelino/KRK.Ini"},
+      {"./conf", "/home/anna", "/pw", "/home/anna/.config/krakelino/KRK.Ini"},
+      {"~/conf", nullptr, "/pw/anna", "/pw/anna/.config/krakelino/KRK.Ini"},
+      {nullptr, nullptr, "/pw/anna", "/pw/anna/.config/krakelino/KRK.Ini"},
+      {nullptr, "", "/pw/anna/", "/pw/anna/.config/krakelino/KRK.Ini"},
+      {nullptr, "anna", "/pw/anna", "/pw/anna/.config/krakelino/KRK.Ini"},
+      {"", ".", "/pw/anna", "/pw/anna/.config/krakelino/KRK.Ini"},
+      {nullptr, "/", "/pw", "/.config/krakelino/KRK.Ini"},
+      {nullptr, nullptr, "", ""},
+      {"conf", "", "relative/home", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("XDG_CONFIG_HOME=") + (c.ConfigHome ? c.ConfigHome : "(unset)") +
+                 " HOME=" + (c.Home ? c.Home : "(unset)") + " password home " + c.PasswordHome);
+    int asked = 0;
+    EXPECT_EQ(SettingsFileNameFor(c.ConfigHome, c.Home, [&] { return ++asked, std::string(c.PasswordHome); }), c.File);
+    const bool homeUsable = (c.ConfigHome && c.ConfigHome[0] == '/') || (c.Home && c.Home[0] == '/');
+    EXPECT_EQ(asked, homeUsable ? 0 : 1);
+  }
+}
+
+// With neither variable set, the file is in the home folder the password database gives for the
+// user who runs the program, and a save goes there, not into the current folder or "/".
+TEST_F(SettingsFile, WithoutHomeThePasswordDatabasesHomeIsUsed) {
+  struct passwd* const user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  TEnvironment environment;
+  environment.Set("XDG_CONFIG_HOME", "relative/config");
+  environment.Set("HOME", std::nullopt);
+  EXPECT_EQ(SettingsFileName(), std::string(user->pw_dir) + "/.config/krakelino/KRK.Ini");
+
+  // A place that cannot be found is no file: its save is refused and writes nothing anywhere.
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Root()));
+  const bool saved = SaveSettingsFile(Sample(), "");
+  TSettings loaded = Sample();
+  LoadSettingsFile(loaded, "");
+  QDir::setCurrent(here);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(loaded, ReadSettings(""));
+  EXPECT_TRUE(Snapshot(Root()).empty());
 }
 
 TEST_F(SettingsFile, SaveReadsTheFileAsItIsRightBeforeWriting) {
@@ -386,24 +446,67 @@ TEST_F(SettingsFile, AnErrorInSyncingTheFolderIsReported) {
   EXPECT_FALSE(saved);
 }
 
+// A file of `size` bytes holding `settings` and, before them, a comment line as long as needed.
+std::string FileOfSize(std::size_t size, const TSettings& settings) {
+  const auto comment = [](std::size_t n) { return "; " + std::string(n, 'x') + "\r\n"; };
+  const std::size_t bare = WriteSettings(comment(0), settings).size();
+  EXPECT_GE(size, bare);
+  return WriteSettings(comment(size - bare), settings);
+}
+
 // A file far larger than any the program writes is neither read nor written over: its values
 // take their defaults and the save is refused. One of exactly the largest size is read and
 // saved as any other.
 TEST_F(SettingsFile, AFileOverTheSizeLimitIsNeitherReadNorWritten) {
-  const std::string keys = "[Stand]\r\nSiege_KRK=7\r\n";
+  TSettings stored = Sample();
+  stored.ComputerWins = 7;
   for (const std::size_t size : {kMaxSettingsFileBytes, kMaxSettingsFileBytes + 1}) {
     SCOPED_TRACE(size);
     const bool tooLarge = size > kMaxSettingsFileBytes;
-    std::string bytes = keys + "; " + std::string(size - keys.size() - 3, 'x') + "\n";
+    std::string bytes = FileOfSize(size, stored);
+    ASSERT_EQ(bytes.size(), size);
     WriteBytes(IniPath(), bytes);
 
     TSettings loaded;
     LoadSettings(loaded, IniPath());
     EXPECT_EQ(loaded.ComputerWins, tooLarge ? 0 : 7);
-    EXPECT_EQ(SaveSettings(Sample(), IniPath()), !tooLarge);
+    EXPECT_EQ(SaveSettings(Sample(), IniPath()), !tooLarge);  // the same length as the file's
     const std::string after = ReadBytes(IniPath());
     if (tooLarge) EXPECT_TRUE(after == bytes) << "the file changed";
     else EXPECT_TRUE(after == WriteSettings(bytes, Sample())) << "the file was not saved";
+    bytes.clear();
+    EXPECT_EQ(Snapshot(Root()).size(), 2u) << "a temporary file was left behind";
+  }
+}
+
+// What the game writes it can read back: a save that would make a file near the limit larger
+// than a load reads is refused, and the file stays as it was, readable. One that stays within
+// the limit, to the byte, is made.
+TEST_F(SettingsFile, ASaveNeverMakesAFileTooLargeToRead) {
+  struct TCase {
+    const char* What;
+    std::int32_t Wins;  // Sample() has 3: each more digit is one more byte
+    bool Saved;
+  };
+  const TCase cases[] = {
+      {"the file grows to the limit", 33, true},
+      {"the file would grow one byte over the limit", 333, false},
+      {"the file shrinks", 3, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string bytes = FileOfSize(kMaxSettingsFileBytes - 1, Sample());
+    WriteBytes(IniPath(), bytes);
+    TSettings next = Sample();
+    next.ComputerWins = c.Wins;
+
+    EXPECT_EQ(SaveSettings(next, IniPath()), c.Saved);
+    const std::string after = ReadBytes(IniPath());
+    EXPECT_LE(after.size(), kMaxSettingsFileBytes);
+    EXPECT_TRUE(after == (c.Saved ? WriteSettings(bytes, next) : bytes)) << "the file holds " << after.size() << " bytes";
+    TSettings loaded;
+    LoadSettings(loaded, IniPath());
+    EXPECT_EQ(loaded, c.Saved ? next : Sample());
     bytes.clear();
     EXPECT_EQ(Snapshot(Root()).size(), 2u) << "a temporary file was left behind";
   }
@@ -427,6 +530,36 @@ TEST_F(SettingsFile, ASaveAsRootKeepsTheFilesOwnerAndPermissions) {
   EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
 }
 
+// Starts the kill-loop helper on `path` with `option` (or none); returns its process id once it
+// has written its first byte, or 0 when it ended before that.
+pid_t StartKillHelper(const std::string& path, const char* option = nullptr) {
+  int out[2];
+  if (::pipe(out) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char* args[] = {const_cast<char*>(KRK_KILL_HELPER), const_cast<char*>(path.c_str()), const_cast<char*>(option),
+                  nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, KRK_KILL_HELPER, &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  char first = 0;
+  const bool started = spawned == 0 && ::read(out[0], &first, 1) == 1;
+  ::close(out[0]);
+  if (spawned == 0 && !started) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  return started ? child : 0;
+}
+
+void KillAndWait(pid_t child) {
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 // A child saves over and over and is killed at random moments; every time the file must hold
 // one whole set of seven values, no older than the one before, with the other lines as they were.
 TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
@@ -441,25 +574,10 @@ TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
   std::int32_t last = 0;
   int damaged = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* args[] = {const_cast<char*>(KRK_KILL_HELPER), const_cast<char*>(path.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, KRK_KILL_HELPER, &actions, nullptr, args, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char first = 0;
-    const bool started = ::read(out[0], &first, 1) == 1;
-    ::close(out[0]);
-    if (started) ::usleep(static_cast<useconds_t>(pause(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(started) << "the helper ended before its first save, status " << status;
+    const pid_t child = StartKillHelper(path);
+    ASSERT_NE(child, 0) << "the helper ended before its first save";
+    ::usleep(static_cast<useconds_t>(pause(random)));
+    KillAndWait(child);
 
     const std::string bytes = ReadBytes(IniPath());
     const TSettings stored = ReadSettings(bytes);
@@ -471,13 +589,86 @@ TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
     last = std::max(last, n);
   }
 
-  int leftovers = 0;
-  for (const QString& name : QDir(Root() + "/krakelino").entryList(QDir::Files | QDir::Hidden))
-    if (name != "KRK.Ini") ++leftovers;
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const QString& name : QDir(Root() + "/krakelino").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      if (name != "KRK.Ini") ++n;
+    return n;
+  };
+  const int left = leftovers();
+  // The next save removes what the killed ones left.
+  ASSERT_TRUE(SaveSettings(KillLoopSettings(last + 1), IniPath()));
   std::cout << "kill loop: " << kKills << " kills tried, " << damaged << " files damaged, " << last
-            << " saves done, " << leftovers << " temporary files left by interrupted saves\n";
+            << " saves done, " << left << " temporary files left by interrupted saves, " << leftovers()
+            << " after the next save\n";
   EXPECT_EQ(damaged, 0);
   EXPECT_GE(last, kKills);  // every child saved at least once before it was killed
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(foreign, KillLoopSettings(last + 1)));
+}
+
+// The worst moment for a kill: the new file is whole and named, not yet in place. While that save
+// goes on in another run, a save of this one leaves its file alone; once it is killed, the next
+// save removes what it left.
+TEST_F(SettingsFile, TheNextSaveRemovesWhatASaveKilledBeforeTheRenameLeft) {
+  const std::string initial = WriteSettings("", KillLoopSettings(0));
+  WriteBytes(IniPath(), initial);
+  const QString folder = Root() + "/krakelino";
+  const auto others = [&] {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll("KRK.Ini");
+    return names;
+  };
+  const pid_t child = StartKillHelper(QFile::encodeName(IniPath()).toStdString(), "--hold");
+  ASSERT_NE(child, 0) << "the helper ended before its save was half done";
+  const QStringList held = others();
+  ASSERT_EQ(held.size(), 1) << held.join(' ').toStdString();
+
+  const bool savedMeanwhile = SaveSettings(KillLoopSettings(5), IniPath());
+  const QStringList meanwhile = others();
+  KillAndWait(child);
+  EXPECT_TRUE(savedMeanwhile);
+  EXPECT_EQ(meanwhile, held) << "the file of a save going on was removed";
+  EXPECT_EQ(ReadBytes(QDir(folder).filePath(held.value(0))), WriteSettings(initial, KillLoopSettings(1)));
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(initial, KillLoopSettings(5)));
+
+  ASSERT_TRUE(SaveSettings(KillLoopSettings(6), IniPath()));
+  EXPECT_TRUE(others().isEmpty()) << others().join(' ').toStdString();
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(initial, KillLoopSettings(6)));
+}
+
+// A save removes the new files that killed saves left beside KRK.Ini, and only those: the one
+// that a save going on holds (locked, here by this test as another run would), and whatever
+// only looks alike, stay.
+TEST_F(SettingsFile, ASaveRemovesOnlyTheNewFilesOfKilledSaves) {
+  WriteBytes(IniPath(), kOld);
+  const QString folder = Root() + "/krakelino/";
+  struct TEntry {
+    const char* Name;
+    bool Stays;
+  };
+  const TEntry entries[] = {
+      {"KRK.Ini.Ab3dE9", false},  // a killed save's
+      {"KRK.Ini.zzzzzz", false},  // another
+      {"KRK.Ini.Locked", true},   // a save going on
+      {"KRK.Ini.bak", true},      {"KRK.Ini.backup1", true}, {"KRK.Ini.back-u", true},
+      {"krk.ini.Ab3dE9", true},   {"KRK.Ini.Folder", true},  {"KRK.Ini.Linked", true},
+  };
+  for (const TEntry& e : entries) WriteBytes(folder + e.Name, "one of the files beside KRK.Ini");
+  QFile::remove(folder + "KRK.Ini.Folder");
+  ASSERT_TRUE(QDir().mkpath(folder + "KRK.Ini.Folder"));
+  QFile::remove(folder + "KRK.Ini.Linked");
+  WriteBytes(Root() + "/elsewhere", "a file a link points to");
+  ASSERT_TRUE(QFile::link(Root() + "/elsewhere", folder + "KRK.Ini.Linked"));
+  const int held = ::open(QFile::encodeName(folder + "KRK.Ini.Locked").constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(SaveSettings(Sample(), IniPath()));
+  ::close(held);
+  for (const TEntry& e : entries) EXPECT_EQ(QFileInfo::exists(folder + e.Name), e.Stays) << e.Name;
+  EXPECT_TRUE(QFileInfo::exists(Root() + "/elsewhere"));
+  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
 }
 
 }  // namespace

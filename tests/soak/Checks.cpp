@@ -1,6 +1,7 @@
 // The soak's checks: after every input, what the window did and shows against the model.
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "Soak.h"
@@ -307,24 +308,25 @@ void TSoak::CheckWindow(const TStep& step) {
               ", expected " + std::to_string(FocusShown_) + " on " + std::to_string(FocusCell_));
 }
 
+// The file holds the settings as the model has them after every input, once the window's saves
+// in the background are done: during play whatever the player would miss is saved, and at a
+// close or a session's end all of it.
 void TSoak::CheckFile(bool saves) {
+  if (Window_ && !Window_->SettingsStore().WaitIdle(std::chrono::seconds(10)))
+    Violation("the save in the background did not end within 10 s");
   QFile file(IniPath_);
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   const bool changed = bytes != FileBytes_;
   FileBytes_ = bytes;
-  if (!saves) {
-    if (changed) Violation("the settings file was written");
-    return;
-  }
-  if (!QFile::exists(IniPath_)) {
+  if (saves && !QFile::exists(IniPath_)) {
     Violation("no settings file after a save");
     return;
   }
-  ++Saves_;
+  if (saves || changed) ++Saves_;
   const TSettings want = Stored(Model_);
   const TSettings read = ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   TSettings loaded;
   LoadSettings(loaded, IniPath_);
-  if (!(read == want)) Violation("the file reads back as " + SettingsText(read) + ", saved " + SettingsText(want));
-  else if (!(loaded == want)) Violation("the file loads as " + SettingsText(loaded) + ", saved " + SettingsText(want));
+  if (!(read == want)) Violation("the file reads back as " + SettingsText(read) + ", the window has " + SettingsText(want));
+  else if (!(loaded == want)) Violation("the file loads as " + SettingsText(loaded) + ", the window has " + SettingsText(want));
 }

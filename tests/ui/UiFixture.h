@@ -61,6 +61,7 @@ class TUiFixture : public ::testing::Test {
   TScriptedRandom Random;
   std::unique_ptr<TfrmMain> Window;
   TfrmAboutBox* About = nullptr;  // the window's own, made with it here
+  TSettingsStore* Store = nullptr;  // a settings store of the test's own, when it hands one in
 
   TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }
   ~TUiFixture() override {
@@ -85,7 +86,7 @@ class TUiFixture : public ::testing::Test {
     Random.Script = script;
     About = nullptr;
     Window.reset();
-    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random});
+    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store});
     About = &Window->AboutBox();
     Window->show();
     Window->activateWindow();

@@ -1,0 +1,171 @@
+#include "settings/SettingsStore.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "settings/SettingsFile.h"
+
+// The writer is one thread, started with the first save handed over and detached: it holds its
+// state itself, so that neither the store's end nor the program's can pull anything from under
+// a save in progress. It uses nothing but its state and the system's calls.
+
+struct TSettingsStore::TState {
+  std::string FileName;
+  TSave Save;
+
+  // Guards what the two threads hand each other.
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::optional<TSettings> Waiting;  // handed over, not yet taken by the writer
+  std::uint64_t WaitingNumber = 0;
+  std::uint64_t LastNumber = 0;  // of the latest settings handed over or saved at once
+  bool Writing = false;          // the writer holds settings it is saving
+  bool Started = false;
+  bool Ending = false;
+
+  // One save at a time, the writer's or one at once; guards the two below.
+  std::mutex Saving;
+  std::uint64_t SavedNumber = 0;  // of the newest settings a save was begun for
+  std::optional<TSettings> OnDisk;
+
+  bool Idle() const { return !Waiting && !Writing; }
+};
+
+namespace {
+
+// Every store's wait for its writer, for the program's end: exit() from inside the toolkit ends
+// no store, but it runs these.
+struct TStates {
+  std::mutex Mutex;
+  std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> Waits;
+};
+
+TStates& States() {
+  static TStates states;
+  // Registered once `states` is whole, so it runs before `states` goes.
+  static const bool atExit = std::atexit([] {
+    std::lock_guard lock(States().Mutex);
+    for (const auto& [state, wait] : States().Waits) wait();
+  }) == 0;
+  (void)atExit;
+  return states;
+}
+
+}  // namespace
+
+TSettingsStore::TSettingsStore(std::string fileName)
+    : TSettingsStore(fileName, [fileName](const TSettings& settings) { return SaveSettingsFile(settings, fileName); }) {}
+
+TSettingsStore::TSettingsStore(std::string fileName, TSave save) : State_(std::make_shared<TState>()) {
+  State_->FileName = std::move(fileName);
+  State_->Save = std::move(save);
+  TStates& states = States();
+  std::lock_guard lock(states.Mutex);
+  std::erase_if(states.Waits, [](const auto& entry) { return entry.first.expired(); });
+  states.Waits.emplace_back(State_, [weak = std::weak_ptr<TState>(State_)] {
+    if (const auto state = weak.lock()) {
+      std::unique_lock lock(state->Mutex);
+      state->Changed.wait_for(lock, kEndBound, [&] { return state->Idle(); });
+    }
+  });
+}
+
+TSettingsStore::~TSettingsStore() {
+  {
+    std::lock_guard lock(State_->Mutex);
+    State_->Ending = true;
+  }
+  State_->Changed.notify_all();
+  WaitIdle(kEndBound);
+}
+
+const std::string& TSettingsStore::FileName() const { return State_->FileName; }
+
+void TSettingsStore::LoadSettings(TSettings& settings) {
+  LoadSettingsFile(settings, State_->FileName);
+  std::lock_guard saving(State_->Saving);
+  State_->OnDisk = settings;
+}
+
+void TSettingsStore::SaveLater(const TSettings& settings) {
+  {
+    std::lock_guard lock(State_->Mutex);
+    State_->Waiting = settings;
+    State_->WaitingNumber = ++State_->LastNumber;
+    if (!State_->Started) {
+      try {
+        std::thread(Write, State_).detach();
+        State_->Started = true;
+      } catch (...) {
+        // No thread to be had: the close saves them, and the next change tries again.
+        State_->Waiting.reset();
+      }
+    }
+  }
+  State_->Changed.notify_all();
+}
+
+void TSettingsStore::Write(std::shared_ptr<TState> state) {
+  std::unique_lock lock(state->Mutex);
+  for (;;) {
+    state->Changed.wait(lock, [&] { return state->Waiting || state->Ending; });
+    if (!state->Waiting) return;
+    TSettings settings = std::move(*state->Waiting);
+    state->Waiting.reset();
+    const std::uint64_t number = state->WaitingNumber;
+    state->Writing = true;
+    lock.unlock();
+    try {
+      std::lock_guard saving(state->Saving);
+      // Newer settings may have been saved at once meanwhile; and what the file holds already
+      // is not written again.
+      if (number > state->SavedNumber && !(state->OnDisk && *state->OnDisk == settings)) {
+        state->SavedNumber = number;
+        if (state->Save(settings)) state->OnDisk = std::move(settings);
+      }
+    } catch (...) {
+      // Out of memory: as a refused save, tried again with the next change.
+    }
+    lock.lock();
+    state->Writing = false;
+    state->Changed.notify_all();
+  }
+}
+
+bool TSettingsStore::SaveSettings(const TSettings& settings) {
+  std::uint64_t number = 0;
+  {
+    std::lock_guard lock(State_->Mutex);
+    number = ++State_->LastNumber;
+    if (State_->Waiting && State_->WaitingNumber < number) State_->Waiting.reset();
+  }
+  State_->Changed.notify_all();
+  std::lock_guard saving(State_->Saving);
+  State_->SavedNumber = std::max(State_->SavedNumber, number);
+  const bool saved = State_->Save(settings);
+  if (saved) {
+    try {
+      State_->OnDisk = settings;
+    } catch (...) {
+      State_->OnDisk.reset();
+    }
+  }
+  return saved;
+}
+
+bool TSettingsStore::WaitIdle(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(State_->Mutex);
+  return State_->Changed.wait_for(lock, bound, [&] { return State_->Idle(); });
+}
+
+bool TSettingsStore::Waiting() const {
+  std::lock_guard lock(State_->Mutex);
+  return State_->Waiting.has_value();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// KRK.Ini as the window keeps it: loaded once, saved in the background whenever the settings
+// change during play, and saved at once, in order with those, when the window closes or the
+// session ends.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Settings.h"
+
+class TSettingsStore {
+ public:
+  using TSave = std::function<bool(const TSettings&)>;
+
+  // The file `fileName` (see SettingsFileName()).
+  explicit TSettingsStore(std::string fileName);
+  // The same with `save` doing every save in place of SaveSettingsFile: tests slow it or refuse.
+  TSettingsStore(std::string fileName, TSave save);
+  // Waits, at most kEndBound, for the save handed over last to be written.
+  ~TSettingsStore();
+  TSettingsStore(const TSettingsStore&) = delete;
+  TSettingsStore& operator=(const TSettingsStore&) = delete;
+
+  const std::string& FileName() const;
+
+  // Fills all seven fields from the file, and remembers them as what the file holds.
+  void LoadSettings(TSettings& settings);
+
+  // Hands `settings` to the writer thread and returns at once: the game never waits for the
+  // disk. Settings handed over while the writer is busy replace those still waiting, and only
+  // the latest are written; nothing is written when they are what the last successful save
+  // (or the load) found. A refused save is silent: the next change, and the close, try again.
+  void SaveLater(const TSettings& settings);
+
+  // Writes `settings` now, on the calling thread, whether they changed or not, once the save in
+  // progress is done; settings handed over before and not yet written are dropped, since these
+  // are newer. False when the save was refused. So an older set never lands after a newer one.
+  bool SaveSettings(const TSettings& settings);
+
+  // Waits until nothing is waiting to be written or being written, at most `bound`; false when
+  // the time ran out first.
+  bool WaitIdle(std::chrono::milliseconds bound) const;
+
+  // Whether settings handed over wait for the writer to take them (tests watch the hand-over).
+  bool Waiting() const;
+
+  // How long the end of the program waits for a save in progress: also when the program is
+  // ended by exit() from inside the toolkit (a broken X connection), the save handed over last
+  // is written unless the disk takes longer than this.
+  static constexpr std::chrono::milliseconds kEndBound{3000};
+
+ private:
+  struct TState;
+  static void Write(std::shared_ptr<TState> state);
+  std::shared_ptr<TState> State_;
+};

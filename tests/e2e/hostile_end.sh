@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Nothing the player did is lost, however the run ends: after one finished game and one menu
+# change (Ctrl+U) KRK.Ini holds the raised tally and the change, whole, with the lines written by
+# hand kept, whether then the X server is killed, the game gets kill -9, or the Wayland
+# compositor (weston, nested in Xvfb to be played through) is killed. The saves happen in the
+# background during play: the test waits for them on the file's contents.
+source "$(dirname "$0")/lib.sh"
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+initial=$'; written by hand\r\n[Config]\r\nStart=0\r\nModus=1\r\n[Notizen]\r\nfrei=ja\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n'
+
+value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
+games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
+
+# The file holds all seven keys once each, in one piece, with 13 games and Modus $1.
+holds() {
+  [ -f "$ini" ] || return 1
+  [ "$(games)" = 13 ] && [ "$(value Modus)" = "$1" ] || return 1
+  local key
+  for key in Start Modus Sprache Spieler_Name Siege_KRK Siege_Spieler Unentschieden; do
+    [ "$(grep -ac "^$key=" "$ini")" = 1 ] || return 1
+  done
+  grep -aq '^; written by hand' "$ini" && grep -aq '^frei=ja' "$ini"
+}
+
+# Waits, with a bound that only catches a hang, until the file holds the game and the change.
+wait_saved() {
+  for _ in $(seq 400); do holds 0 && return 0; sleep 0.025; done
+  fail "$1: KRK.Ini lacks the finished game or Ctrl+U's change: $(tr '\r' ' ' <"$ini" 2>/dev/null)"
+}
+
+# Waits, bounded, for the game to end; sets RC to its exit code.
+wait_end() {
+  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "$1: the game is still running 10 s later"
+  RC=0
+  wait "$GAME_PID" || RC=$?
+}
+
+# The game's end as a player meets it: one line on standard error and the exit code $2.
+ended_with_one_line() {
+  [ "$RC" = "$2" ] || fail "$1: exit code $RC, not $2; $(cat "$WORK/game.log")"
+  local lines
+  lines=$(grep -c . "$WORK/game.log" || true)
+  [ "$lines" = 1 ] || fail "$1: $lines lines on standard error, not one: $(cat "$WORK/game.log")"
+}
+
+play_and_change() {
+  xdotool windowactivate --sync "$MAIN" key ctrl+u
+  play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
+}
+
+# The X server's death comes last: a new X server after a killed one may take its number.
+# ---- (4) The Wayland compositor goes away -------------------------------------------------------
+printf '%s' "$initial" >"$ini"
+# No panel: nothing on weston's screen but the game to click on.
+printf '[shell]\npanel-position=none\n' >"$XDG_CONFIG_HOME/weston.ini"
+start_xvfb
+start_weston x11
+weston=${PIDS[-2]}
+start_wayland_game
+main=$(wait_toplevel Krakelino)
+weston_find_board
+[ "$(weston_board)" = "........." ] || fail "Wayland: a bare board expected, saw $(weston_board)"
+weston_focus
+xdotool key ctrl+u
+# Plays on the first free cell until a result box shows, then closes it. After each press the
+# box is waited for a moment; a press that was lost is made again.
+result=""
+for _ in $(seq 9); do
+  b=$(weston_board)
+  free=$(expr index "$b" .)
+  [ "$free" -gt 0 ] || fail "Wayland: no free cell left and no result box: $b"
+  weston_press "$free"
+  for _ in $(seq 20); do
+    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+      [ -n "$(toplevel_id "$title")" ] && { result=$title; break 3; }
+    done
+    sleep 0.05
+  done
+done
+[ -n "$result" ] || fail "Wayland: no result box"
+box=$(wait_toplevel "$result")
+xdotool key Return
+wait_toplevel_gone "$result"
+wait_saved "before weston went"
+kill -9 "$weston"
+wait_end "weston killed"
+ended_with_one_line "weston killed" 1
+holds 0 || fail "weston killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+
+# ---- (2) kill -9, as the OOM killer sends it ----------------------------------------------------
+printf '%s' "$initial" >"$ini"
+start_x
+start_game
+play_and_change
+wait_saved "before kill -9"
+kill -9 "$GAME_PID"
+wait_end "kill -9"
+[ "$RC" = 137 ] || fail "kill -9: exit code $RC"
+holds 0 || fail "kill -9: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+leftovers=$(ls -A "$(dirname "$ini")")
+[ "$leftovers" = KRK.Ini ] || fail "kill -9: left in the folder: $leftovers"
+
+# ---- (1) The X server goes away -----------------------------------------------------------------
+printf '%s' "$initial" >"$ini"
+start_x
+xvfb=${PIDS[-2]}  # start_x started Xvfb, then openbox
+start_game
+play_and_change
+wait_saved "before the X server went"
+kill -9 "$xvfb"
+wait_end "X server killed"
+ended_with_one_line "X server killed" 1
+grep -q "X11 connection broke" "$WORK/game.log" || fail "X server killed: $(cat "$WORK/game.log")"
+holds 0 || fail "X server killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+
+echo "e2e hostile_end: passed"

@@ -1,0 +1,150 @@
+// The settings store: saves in the background, one at a time and in order with the saves at
+// once, nothing when nothing changed, and none lost at the store's or the program's end.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "KillLoop.h"
+#include "support/GatedSave.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsIni.h"
+#include "settings/SettingsStore.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the kill-loop helper with `option`; its process id.
+pid_t StartHelper(const std::string& fileName, const char* option) {
+  char* args[] = {const_cast<char*>(KRK_KILL_HELPER), const_cast<char*>(fileName.c_str()), const_cast<char*>(option),
+                  nullptr};
+  pid_t child = 0;
+  return posix_spawn(&child, KRK_KILL_HELPER, nullptr, nullptr, args, environ) == 0 ? child : 0;
+}
+
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+  std::string FileName() const { return QFile::encodeName(Dir.filePath("KRK.Ini")).toStdString(); }
+  TSettings OnDisk() const {
+    TSettings s;
+    LoadSettingsFile(s, FileName());
+    return s;
+  }
+  bool Exists() const { return QFile::exists(Dir.filePath("KRK.Ini")); }
+
+  QTemporaryDir Dir;
+};
+
+// While a save is being written, later settings wait; of several only the latest is written.
+TEST_F(SettingsStore, WritesOnlyTheLatestOfTheSettingsThatWaited) {
+  TGatedSave save(FileName());
+  TSettingsStore store(FileName(), std::ref(save));
+  TSettings loaded;
+  store.LoadSettings(loaded);
+
+  save.Shut();
+  store.SaveLater(KillLoopSettings(1));
+  ASSERT_TRUE(save.WaitBegun(1));
+  store.SaveLater(KillLoopSettings(2));
+  store.SaveLater(KillLoopSettings(3));
+  EXPECT_FALSE(store.WaitIdle(0ms)) << "idle with a save held at the gate";
+  save.Open();
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_EQ(save.Begun(), (std::vector<TSettings>{KillLoopSettings(1), KillLoopSettings(3)}));
+  EXPECT_EQ(OnDisk(), KillLoopSettings(3));
+}
+
+// A save at once (the close) comes after the save in progress and takes the place of those
+// waiting, which are older: none of them is written after it.
+TEST_F(SettingsStore, ASaveAtOnceIsNeverFollowedByAnOlderOne) {
+  TGatedSave save(FileName());
+  TSettingsStore store(FileName(), std::ref(save));
+  save.Shut();
+  store.SaveLater(KillLoopSettings(1));
+  ASSERT_TRUE(save.WaitBegun(1));
+  store.SaveLater(KillLoopSettings(2));
+  ASSERT_TRUE(store.Waiting());
+
+  bool saved = false;
+  std::thread closing([&] { saved = store.SaveSettings(KillLoopSettings(3)); });
+  // Bounded poll: the save at once has taken over the waiting settings.
+  for (int i = 0; i < 10000 && store.Waiting(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(store.Waiting());
+  save.Open();
+  closing.join();
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(save.Begun(), (std::vector<TSettings>{KillLoopSettings(1), KillLoopSettings(3)}));
+  EXPECT_EQ(OnDisk(), KillLoopSettings(3));
+
+  // And settings handed over later are newer again: they are written.
+  store.SaveLater(KillLoopSettings(4));
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_EQ(OnDisk(), KillLoopSettings(4));
+}
+
+// Nothing is written while the settings are what the file holds, as loaded or as last saved;
+// a refused save does not count as saved, so the same settings are tried again.
+TEST_F(SettingsStore, WritesNothingWhenNothingChangedSinceTheLastSave) {
+  ASSERT_TRUE(SaveSettingsFile(KillLoopSettings(1), FileName()));
+  TGatedSave save(FileName());
+  TSettingsStore store(FileName(), std::ref(save));
+  TSettings loaded;
+  store.LoadSettings(loaded);
+  ASSERT_EQ(loaded, KillLoopSettings(1));
+
+  struct TStep {
+    TSettings Settings;
+    bool Refused;
+    std::size_t SavesAfter;
+  };
+  const TStep steps[] = {
+      {KillLoopSettings(1), false, 0},  // as loaded
+      {KillLoopSettings(2), false, 1},  //
+      {KillLoopSettings(2), false, 1},  // as saved
+      {KillLoopSettings(3), true, 2},   // refused ...
+      {KillLoopSettings(3), false, 3},  // ... so tried again
+      {KillLoopSettings(3), false, 3},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.SavesAfter);
+    save.Refuse(step.Refused);
+    store.SaveLater(step.Settings);
+    ASSERT_TRUE(store.WaitIdle(10s));
+    EXPECT_EQ(save.Begun().size(), step.SavesAfter);
+  }
+  EXPECT_EQ(OnDisk(), KillLoopSettings(3));
+  // The save at once writes even what is on disk already: the run that closes last decides.
+  ASSERT_TRUE(store.SaveSettings(KillLoopSettings(3)));
+  EXPECT_EQ(save.Begun().size(), 4u);
+}
+
+// The end of the store, and the end of the program by exit() without it (as the X11 platform
+// ends it when the connection breaks), wait for the settings handed over last.
+TEST_F(SettingsStore, TheEndWaitsForTheLastSettingsHandedOver) {
+  {
+    TSettingsStore store(FileName());
+    store.SaveLater(KillLoopSettings(7));
+  }
+  EXPECT_EQ(OnDisk(), KillLoopSettings(7));
+
+  const pid_t child = StartHelper(FileName(), "--exit");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(OnDisk(), KillLoopSettings(8));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// A settings save for tests: records every save begun, in order, holds each at a gate while the
+// gate is shut, and then saves to the file for real, or refuses.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/Settings.h"
+#include "settings/SettingsFile.h"
+
+class TGatedSave {
+ public:
+  explicit TGatedSave(std::string fileName) : FileName_(std::move(fileName)) {}
+
+  bool operator()(const TSettings& settings) {
+    std::unique_lock lock(Mutex_);
+    Begun_.push_back(settings);
+    Changed_.notify_all();
+    Changed_.wait(lock, [&] { return Open_; });
+    return !Refuse_ && SaveSettingsFile(settings, FileName_);
+  }
+  void Shut() { Set([&] { Open_ = false; }); }
+  void Open() { Set([&] { Open_ = true; }); }
+  void Refuse(bool refuse) { Set([&] { Refuse_ = refuse; }); }
+  // Waits, with a bound that only catches a hang, until `n` saves have begun.
+  bool WaitBegun(std::size_t n) {
+    std::unique_lock lock(Mutex_);
+    return Changed_.wait_for(lock, std::chrono::seconds(10), [&] { return Begun_.size() >= n; });
+  }
+  std::vector<TSettings> Begun() {
+    std::lock_guard lock(Mutex_);
+    return Begun_;
+  }
+
+ private:
+  template <typename F>
+  void Set(F change) {
+    std::lock_guard lock(Mutex_);
+    change();
+    Changed_.notify_all();
+  }
+  std::string FileName_;
+  std::mutex Mutex_;
+  std::condition_variable Changed_;
+  std::vector<TSettings> Begun_;
+  bool Open_ = true;
+  bool Refuse_ = false;
+};

@@ -1,0 +1,194 @@
+// The run is saved as it is played: every change of Settings that the player would miss reaches
+// KRK.Ini in the background, a refusal during play stays silent until the close, and the close
+// still saves all seven and reports a refusal.
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "UiFixture.h"
+#include "settings/SettingsIni.h"
+#include "settings/SettingsStore.h"
+#include "support/GatedSave.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SaveTest : public TUiFixture {
+ protected:
+  // The window goes before the store it was given.
+  ~SaveTest() override {
+    if (Window) Window->hide();
+    Window.reset();
+  }
+  // The window's saves go through a gated save, which records them.
+  TGatedSave& UseGatedSave() {
+    Gate = std::make_unique<TGatedSave>(StoreFileName());
+    GatedStore = std::make_unique<TSettingsStore>(StoreFileName(), std::ref(*Gate));
+    Store = GatedStore.get();
+    return *Gate;
+  }
+  // The settings as the file holds them, once the saves in the background are done.
+  TSettings Saved() {
+    EXPECT_TRUE(Window->SettingsStore().WaitIdle(10s)) << "the save in the background did not end";
+    const QByteArray bytes = ReadIni();
+    return ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  }
+  // Plain mode, the computer on the first free cell: the player wins the middle row.
+  void PlayerWinsAGame() {
+    ClickCell(4);
+    ClickCell(5);
+    ClickCell(6);
+  }
+  std::string StoreFileName() const { return QFile::encodeName(IniPath()).toStdString(); }
+  // Makes the configuration folder's path run through a regular file: nothing can be written
+  // there, not even as root. Or mends it again.
+  void BlockTheFolder(bool blocked) {
+    QDir(Home.path() + "/blocker").removeRecursively();
+    QFile::remove(Home.path() + "/blocker");
+    if (!blocked) return;
+    QFile blocker(Home.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+
+  std::unique_ptr<TGatedSave> Gate;
+  std::unique_ptr<TSettingsStore> GatedStore;
+};
+
+// After each command that changes the name, who starts, the mode or the language, and at every
+// game's end, the file holds what the window holds; a game's tally is there while its result
+// box is still open, before the player has closed it.
+TEST_F(SaveTest, EveryChangeThePlayerWouldMissIsSavedDuringPlay) {
+  Start();
+  int tallyWhileOpen = -1;
+  Dialogs.WhileOpen = [&] { tallyWhileOpen = Saved().PlayerWins; };
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+  };
+  const TStep steps[] = {
+      {"the mode", [&] { Window->UguModus->trigger(); }},
+      {"a game's end", [&] { PlayerWinsAGame(); }},
+      {"the computer starts", [&] { Window->KRK->trigger(); }},
+      {"the player starts", [&] { Window->Spieler->trigger(); }},
+      {"English", [&] { Window->lgEnglisch->trigger(); }},
+      {"German", [&] { Window->lgDeutsch->trigger(); }},
+      {"the name", [&] {
+         Dialogs.NameAnswers.push_back("Zora");
+         Window->SpName->trigger();
+       }},
+  };
+  QByteArray before = ReadIni();
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Do();
+    EXPECT_EQ(Saved(), Window->Settings);
+    EXPECT_NE(ReadIni(), before) << "nothing was written";
+    before = ReadIni();
+  }
+  EXPECT_EQ(tallyWhileOpen, 1);
+  EXPECT_EQ(Window->Settings.PlayerName, "Zora");
+  for (const auto& box : Dialogs.Boxes) EXPECT_NE(box.Kind, "stop");
+}
+
+// Commands that leave Settings as the file holds them write nothing during play; a change is
+// written, and so is the change back. The close saves as it always did.
+TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
+  TGatedSave& save = UseGatedSave();
+  TSettingsStore& store = *Store;
+  Start();
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+    std::size_t SavesAfter;
+  };
+  const TStep steps[] = {
+      {"a new game", [&] { Window->NeuesSpiel1->trigger(); }, 0},
+      {"the About box", [&] { Window->About->trigger(); }, 0},
+      {"the name box cancelled", [&] { Window->SpName->trigger(); }, 0},
+      {"the same name", [&] {
+         Dialogs.NameAnswers.push_back(Window->Settings.PlayerName);
+         Window->SpName->trigger();
+       }, 0},
+      {"the player starts, as before", [&] { Window->Spieler->trigger(); }, 0},
+      {"German, as before", [&] { Window->lgDeutsch->trigger(); }, 0},
+      {"the mode changed", [&] { Window->UguModus->trigger(); }, 1},
+      {"the mode changed back", [&] { Window->UguModus->trigger(); }, 2},
+      {"a new game again", [&] { Window->NeuesSpiel1->trigger(); }, 2},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Do();
+    ASSERT_TRUE(store.WaitIdle(10s));
+    EXPECT_EQ(save.Begun().size(), step.SavesAfter);
+  }
+  Window->close();
+  EXPECT_EQ(save.Begun().size(), 3u) << "the close saves, changed or not";
+}
+
+// A save refused during play shows no box, in the middle of a game or at its end; the next
+// change tries again. The close reports a refusal as it always did, and keeps the window open.
+TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
+  qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
+  const QString file = Home.path() + "/blocker/config/krakelino/KRK.Ini";
+  BlockTheFolder(true);
+  Start();
+  Window->UguModus->trigger();
+  PlayerWinsAGame();
+  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(Dialogs.Boxes[0].Kind, "information");
+
+  BlockTheFolder(false);
+  Window->KRK->trigger();
+  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  TSettings stored;
+  LoadSettings(stored, file);
+  EXPECT_EQ(stored, Window->Settings) << "the next change did not save all of it";
+  EXPECT_EQ(stored.PlayerWins, 1);
+
+  BlockTheFolder(true);
+  Window->Spieler->trigger();
+  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  EXPECT_EQ(Dialogs.Boxes.size(), 1u);
+  Window->close();
+  ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+  EXPECT_EQ(Dialogs.Boxes[1].Kind, "stop");
+  EXPECT_EQ(Dialogs.Boxes[1].Text, "nach KRK.Ini kann nicht geschrieben werden.");
+  EXPECT_TRUE(Window->isVisible()) << "the player can mend the cause and close again";
+}
+
+// The close comes while a save of older settings is still being written: it waits for that one,
+// and then writes the newest; the older settings, and those that waited behind them, never
+// land after it.
+TEST_F(SaveTest, TheCloseIsNeverOverwrittenByAnOlderSave) {
+  TGatedSave& save = UseGatedSave();
+  TSettingsStore& store = *Store;
+  Start();
+  save.Shut();
+  Window->UguModus->trigger();  // being written, held at the gate
+  ASSERT_TRUE(save.WaitBegun(1));
+  Window->KRK->trigger();  // waits behind it
+  Window->UguModus->trigger();
+  ASSERT_TRUE(store.Waiting());
+  const TSettings newest = Window->Settings;
+
+  // Lets the held save go on once the close has taken over from the waiting settings.
+  std::thread opener([&] {
+    for (int i = 0; i < 10000 && store.Waiting(); ++i) std::this_thread::sleep_for(1ms);
+    save.Open();
+  });
+  Window->close();
+  opener.join();
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_FALSE(Window->isVisible());
+  const std::vector<TSettings> begun = save.Begun();
+  ASSERT_EQ(begun.size(), 2u);
+  EXPECT_FALSE(begun[0].StrongMode);
+  EXPECT_EQ(begun[1], newest);
+  EXPECT_EQ(Saved(), newest);
+}
+
+}  // namespace
