@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
     TClockRandom random;
     TSdlSound sound;
     TSettingsStore settingsFile(SettingsFileName());
-    TfrmMain frmMain(TServices{QtDialogs(), sound, random, &settingsFile});
+    TfrmMain frmMain(TServices{QtDialogs(), sound, random, settingsFile});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
     // terminal) saves the run as a logout does.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);

@@ -27,6 +27,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "settings/SettingsFile.h"
 #include "ui/Sound.h"
 
 namespace {
@@ -102,7 +103,8 @@ TResult Measure(bool strong, int presses, int warmUp) {
   TSilentDialogs dialogs;
   TSilentSound sound;
   TClockRandom random;
-  TfrmMain window(TServices{dialogs, sound, random});
+  TSettingsStore store(SettingsFileName());
+  TfrmMain window(TServices{dialogs, sound, random, store});
   window.Settings.StrongMode = strong;
   window.UguModus->setChecked(strong);
   TPaintCounter counter;

@@ -145,9 +145,12 @@ bool SyncFolder(const std::string& folder) {
   return synced;
 }
 
-// A new file's name is the file's own with "." and six of these after it.
+// A new file's name is the file's own with "." and six of these after it, then ".new": a name
+// the player would not give a copy of the file (such as "KRK.Ini.backup"), which the removal of
+// stale new files must never take.
 constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kNameEndingLength = 6;
+constexpr std::string_view kNewFileSuffix = ".new";
 
 // Calls `make` with names next to `path`, each with a random ending, until one was free: the
 // name `make` took, or nothing when it failed for another reason than a name already taken.
@@ -159,6 +162,7 @@ std::string TakeNewName(const std::string& path, F make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = path + ".";
     for (std::size_t i = 0; i < kNameEndingLength; ++i) name += kNameLetters[letter(random)];
+    name += kNewFileSuffix;
     if (make(name)) return name;
     if (errno != EEXIST) break;
   }
@@ -168,10 +172,10 @@ std::string TakeNewName(const std::string& path, F make) {
 // Whether `entry`, a name in the file's folder, has the form of a new file of a save of
 // `fileName` (the file's own name without its folder).
 bool IsNewFileName(std::string_view entry, std::string_view fileName) {
-  if (entry.size() != fileName.size() + 1 + kNameEndingLength || !entry.starts_with(fileName) ||
-      entry[fileName.size()] != '.')
+  if (entry.size() != fileName.size() + 1 + kNameEndingLength + kNewFileSuffix.size() || !entry.starts_with(fileName) ||
+      entry[fileName.size()] != '.' || !entry.ends_with(kNewFileSuffix))
     return false;
-  return entry.substr(fileName.size() + 1).find_first_not_of(kNameLetters) == std::string_view::npos;
+  return entry.substr(fileName.size() + 1, kNameEndingLength).find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
 // A save holds an exclusive lock on its new file from before the file has a name until it has

@@ -52,8 +52,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Dialogs_(services.Dialogs),
       Sound_(services.Sound),
-      OwnStore_(services.SettingsStore ? nullptr : std::make_unique<TSettingsStore>(SettingsFileName())),
-      Store_(services.SettingsStore ? *services.SettingsStore : *OwnStore_),
+      Store_(services.SettingsStore),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)) {
   InstallBoardAccessibility();
   InstallMenuAccessibility();

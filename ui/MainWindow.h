@@ -18,12 +18,12 @@ class TfrmAboutBox;
 
 // What the window uses from outside: the program hands in the real boxes, the SDL sound, the
 // clock-seeded random source and the player's KRK.Ini; tests hand in their own. Each outlives
-// the window. Without a settings store the window keeps its own on SettingsFileName().
+// the window.
 struct TServices {
   IDialogs& Dialogs;
   ISound& Sound;
   IRandom& Random;
-  TSettingsStore* SettingsStore = nullptr;
+  TSettingsStore& SettingsStore;
 };
 
 class TfrmMain final : public QWidget, public IGameView {
@@ -118,7 +118,6 @@ class TfrmMain final : public QWidget, public IGameView {
 
   IDialogs& Dialogs_;
   ISound& Sound_;
-  std::unique_ptr<TSettingsStore> OwnStore_;
   TSettingsStore& Store_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;

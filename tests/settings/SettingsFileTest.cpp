@@ -648,19 +648,21 @@ TEST_F(SettingsFile, ASaveRemovesOnlyTheNewFilesOfKilledSaves) {
     bool Stays;
   };
   const TEntry entries[] = {
-      {"KRK.Ini.Ab3dE9", false},  // a killed save's
-      {"KRK.Ini.zzzzzz", false},  // another
-      {"KRK.Ini.Locked", true},   // a save going on
-      {"KRK.Ini.bak", true},      {"KRK.Ini.backup1", true}, {"KRK.Ini.back-u", true},
-      {"krk.ini.Ab3dE9", true},   {"KRK.Ini.Folder", true},  {"KRK.Ini.Linked", true},
+      {"KRK.Ini.Ab3dE9.new", false},  // a killed save's
+      {"KRK.Ini.zzzzzz.new", false},  // another
+      {"KRK.Ini.Locked.new", true},   // a save going on
+      {"KRK.Ini.backup", true},       // the player's own copy
+      {"KRK.Ini.bak", true},          {"KRK.Ini.backup1.new", true}, {"KRK.Ini.back-u.new", true},
+      {"KRK.Ini.Ab3dE9.ne", true},    {"krk.ini.Ab3dE9.new", true},  {"KRK.Ini.Folder.new", true},
+      {"KRK.Ini.Linked.new", true},
   };
   for (const TEntry& e : entries) WriteBytes(folder + e.Name, "one of the files beside KRK.Ini");
-  QFile::remove(folder + "KRK.Ini.Folder");
-  ASSERT_TRUE(QDir().mkpath(folder + "KRK.Ini.Folder"));
-  QFile::remove(folder + "KRK.Ini.Linked");
+  QFile::remove(folder + "KRK.Ini.Folder.new");
+  ASSERT_TRUE(QDir().mkpath(folder + "KRK.Ini.Folder.new"));
+  QFile::remove(folder + "KRK.Ini.Linked.new");
   WriteBytes(Root() + "/elsewhere", "a file a link points to");
-  ASSERT_TRUE(QFile::link(Root() + "/elsewhere", folder + "KRK.Ini.Linked"));
-  const int held = ::open(QFile::encodeName(folder + "KRK.Ini.Locked").constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(QFile::link(Root() + "/elsewhere", folder + "KRK.Ini.Linked.new"));
+  const int held = ::open(QFile::encodeName(folder + "KRK.Ini.Locked.new").constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Soak.h"
+#include "settings/SettingsFile.h"
 #include "engine/Geometry.h"
 #include "settings/SettingsIni.h"
 
@@ -19,7 +20,8 @@ void TSoak::Run(long events) {
 void TSoak::OpenWindow() {
   Building_ = true;
   Begin("startup");
-  Window_ = std::make_unique<TfrmMain>(TServices{Dialogs_, Sound_, Random_});
+  Store_ = std::make_unique<TSettingsStore>(SettingsFileName());
+  Window_ = std::make_unique<TfrmMain>(TServices{Dialogs_, Sound_, Random_, *Store_});
   Building_ = false;
   About_ = &Window_->AboutBox();
   Window_->show();
@@ -36,6 +38,7 @@ void TSoak::CloseWindow() {
   Window_->hide();
   About_ = nullptr;
   Window_.reset();
+  Store_.reset();
 }
 
 void TSoak::Activate(QWidget* w) {

@@ -173,6 +173,7 @@ class TSoak {
   TInstantDialogs Dialogs_;
   TRecordingSound Sound_;
   QString IniPath_;
+  std::unique_ptr<TSettingsStore> Store_;  // the run's KRK.Ini, made with each window
   std::unique_ptr<TfrmMain> Window_;
   TfrmAboutBox* About_ = nullptr;  // the window's own
   bool Building_ = false;

@@ -17,6 +17,7 @@
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "settings/SettingsFile.h"
 #include "ui/Sound.h"
 
 struct TFakeDialogs final : IDialogs {
@@ -62,11 +63,13 @@ class TUiFixture : public ::testing::Test {
   std::unique_ptr<TfrmMain> Window;
   TfrmAboutBox* About = nullptr;  // the window's own, made with it here
   TSettingsStore* Store = nullptr;  // a settings store of the test's own, when it hands one in
+  std::unique_ptr<TSettingsStore> FileStore;  // otherwise the one on the player's KRK.Ini
 
   TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }
   ~TUiFixture() override {
     if (Window) Window->hide();
     Window.reset();
+    FileStore.reset();
   }
 
   QString IniPath() const { return Home.path() + "/krakelino/KRK.Ini"; }
@@ -86,7 +89,10 @@ class TUiFixture : public ::testing::Test {
     Random.Script = script;
     About = nullptr;
     Window.reset();
-    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store});
+    // Each start is a new run of the program, with a store of its own on the file.
+    FileStore.reset();
+    if (!Store) FileStore = std::make_unique<TSettingsStore>(SettingsFileName());
+    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store ? *Store : *FileStore});
     About = &Window->AboutBox();
     Window->show();
     Window->activateWindow();
