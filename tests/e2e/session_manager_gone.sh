@@ -54,6 +54,10 @@ wait_sm 2 registered
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 kill -KILL "$SM_PID"
+# Saved as it was played: the tally and the change are on disk while the game still runs.
+for _ in $(seq 100); do [ "$(value Modus)" = 0 ] && [ "$(games)" = 13 ] && break; sleep 0.05; done
+[ "$(value Modus)" = 0 ] && [ "$(games)" = 13 ] ||
+  fail "manager killed: not saved during play: Modus=$(value Modus), $(games) games"
 outlives "manager killed"
 [ "$(value Modus)" = 0 ] || fail "manager killed: the change was not saved: Modus=$(value Modus)"
 [ "$(games)" = 13 ] || fail "manager killed: the game was not counted: $(games) games"
