@@ -19,6 +19,7 @@
 
 #include "engine/Geometry.h"
 #include "krkgen/Formats.h"
+#include "krkgen/IconSizes.h"
 #include "krkgen/Pictures.h"
 #include "krkgen/Sounds.h"
 #include "resources/Resources.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     std::stable_partition(res.begin(), res.end(), readAtStart);
     WriteFile(out / "krk_resources.cpp", EmbeddingSource(res));
 
-    for (int size : {32, 48, 128, 256})
+    for (int size : kIconSizes)
       WriteFile(out / "icons" / std::to_string(size) / "krakelino.png", IconPng(size));
 
     // A game in progress, for the software centres, at twice the size.

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 GAME=${GAME:?path of the krakelino program}
-READER=${READER:?path of board_reader}
+# board_reader, for board(); the installed package's test (debian/tests/play) does without.
+READER=${READER:-}
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config
 export XDG_RUNTIME_DIR=$WORK/run
@@ -95,6 +96,7 @@ start_game() {
 
 # The board as nine characters ('.' empty, 1-3 the computer, O the player).
 board() {
+  [ -n "$READER" ] || fail "board() needs READER, the path of board_reader"
   import -window "$MAIN" "$WORK/shot.png" 2>/dev/null
   "$READER" "$WORK/shot.png"
 }

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs the game into a scratch folder and checks what lands there.
-#   check_install.sh prefix   cmake --install into <scratch>/usr: bin/krakelino
-#   check_install.sh deb      cpack -G DEB, then the package unpacked into
-#                             <scratch>/root: usr/games/krakelino
-# Needs BUILD_DIR, APP_ID, CMAKE, CPACK and VERSION in the environment (set by
-# ctest).
-# Nothing outside the scratch folder is written but the build folder's
-# install manifests.
+# Installs the game into a scratch folder, or builds and installs the Debian package, and
+# checks what lands there.
+#   check_install.sh prefix          cmake --install into <scratch>/usr: bin/krakelino,
+#                                    hardened as the build was configured
+#   check_install.sh deb-build       dpkg-buildpackage on a copy of the sources in
+#                                    $PKG_DIR/one, for the three below
+#   check_install.sh deb             that package: its fields, lintian, blhc on the build
+#                                    log, the debug symbols, and its files unpacked into
+#                                    <scratch>/root: usr/games/krakelino
+#   check_install.sh deb-reproducible  a second build from another folder: the same bytes
+#   check_install.sh deb-installed   apt-get installs it, hardening-check on the game, the
+#                                    package's autopkgtest; removed again afterwards
+# Needs SOURCE_DIR, BUILD_DIR, APP_ID, CMAKE, VERSION, ICON_SIZES and, for prefix, BUILD_TYPE
+# and HARDEN, for the package PKG_DIR, in the environment (set by ctest).
+# Nothing outside the scratch folder and PKG_DIR is written but the build folder's install
+# manifests, and for deb-installed the system's packages.
 set -euo pipefail
 
-mode=${1:?prefix or deb}
-: "${BUILD_DIR:?}" "${APP_ID:?}" "${CMAKE:?}" "${CPACK:?}" "${VERSION:?}"
+mode=${1:?prefix, deb-build, deb, deb-reproducible or deb-installed}
+: "${SOURCE_DIR:?}" "${BUILD_DIR:?}" "${APP_ID:?}" "${CMAKE:?}" "${VERSION:?}" "${ICON_SIZES:?}"
 unset DESTDIR
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krk-install.XXXXXX")
@@ -18,12 +26,66 @@ trap 'rm -rf "$scratch"' EXIT
 
 fail() { echo "install $mode: $*" >&2; exit 1; }
 
+# The five protections Debian's programs have, as hardening-check reports them for the
+# program $1; hardening-check's further options in the rest.
+check_hardening() {
+  local program=$1 report
+  shift
+  report=$(hardening-check --nocfprotection "$@" "$program" 2>&1) ||
+    fail "hardening-check: $report"
+  for line in "Position Independent Executable: yes" "Stack protected: yes" \
+    "Read-only relocations: yes" "Immediate binding: yes"; do
+    grep -qF " $line" <<<"$report" || fail "hardening-check does not say '$line': $report"
+  done
+}
+
+# The sources as git knows them, with files not yet added but not ignored, copied to $1.
+copy_sources() {
+  local to=$1 file
+  mkdir -p "$to"
+  if git -C "$SOURCE_DIR" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$SOURCE_DIR" ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do [ -e "$SOURCE_DIR/$file" ] && printf '%s\0' "$file"; done |
+      tar -C "$SOURCE_DIR" --null -T - -cf - | tar -C "$to" -xf -
+  else
+    tar -C "$SOURCE_DIR" --exclude='./build*' -cf - . | tar -C "$to" -xf -
+  fi
+}
+
+# dpkg-buildpackage in the source copy $1, its log in $1/../build.log. The tests ran before
+# (scripts/test), so not again here; ccache, where there is one, unless $2 is "fresh".
+build_package() {
+  local src=$1 cache=${2:-}
+  local env=(DEB_BUILD_OPTIONS="nocheck parallel=2")
+  if [ "$cache" != fresh ] && command -v ccache >/dev/null; then
+    # No base folder: ccache would hand the compiler relative paths, which the build path's
+    # mapping to "." then misses, and the objects would differ from a build without ccache.
+    env+=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$(ccache -k cache_dir)" CCACHE_BASEDIR=)
+  else
+    env+=(CCACHE_DISABLE=1)
+  fi
+  (cd "$src" && env "${env[@]}" dpkg-buildpackage -us -uc -b) >"$src/../build.log" 2>&1 ||
+    { tail -n 60 "$src/../build.log" >&2; fail "dpkg-buildpackage failed in $src"; }
+}
+
+one=${PKG_DIR:-}/one
+debs() {
+  deb=$one/krakelino_${VERSION}_amd64.deb dbgsym=$one/krakelino-dbgsym_${VERSION}_amd64.deb
+  changes=$one/krakelino_${VERSION}_amd64.changes
+  [ -f "$deb" ] && [ -f "$dbgsym" ] && [ -f "$changes" ] ||
+    fail "no package in $one: $(ls "$one" 2>/dev/null | xargs)"
+}
+
 # The files below <root>/usr, with the game in usr/<bindir>.
 check_tree() {
   local root=$1 bindir=$2 other=$3 usr=$1/usr
   [ -x "$usr/$bindir/krakelino" ] || fail "no usr/$bindir/krakelino"
   [ ! -e "$usr/$other/krakelino" ] || fail "the game is in usr/$other as well"
   [[ $(file -b "$usr/$bindir/krakelino") == ELF* ]] || fail "usr/$bindir/krakelino is no program"
+  local icons
+  icons=$(cd "$usr/share/icons/hicolor" && echo *x*)
+  [ "$icons" = "$(for size in $ICON_SIZES; do echo "${size}x$size"; done | sort | xargs)" ] ||
+    fail "icons in the sizes $icons"
 
   local desktop=$usr/share/applications/$APP_ID.desktop
   [ -f "$desktop" ] || fail "no desktop entry"
@@ -31,7 +93,7 @@ check_tree() {
   grep -qx "Icon=$APP_ID" "$desktop" || fail "the desktop entry names another icon"
 
   local size
-  for size in 32 48 128 256; do
+  for size in $ICON_SIZES; do
     local icon=$usr/share/icons/hicolor/${size}x$size/apps/$APP_ID.png
     [ -f "$icon" ] || fail "no ${size}x$size icon"
     [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] ||
@@ -74,14 +136,21 @@ case $mode in
     "$CMAKE" --install "$BUILD_DIR" --prefix "$scratch/usr" >"$scratch/install.log" ||
       { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
     check_tree "$scratch" bin games
+    # Hardened as the README's build is: fortified where optimised, which Debug is not.
+    case $HARDEN in
+      ON) if [ "$BUILD_TYPE" = Debug ]; then check_hardening "$scratch/usr/bin/krakelino" --nofortify
+          else check_hardening "$scratch/usr/bin/krakelino"; fi ;;
+    esac
+    ;;
+  deb-build)
+    : "${PKG_DIR:?}"
+    rm -rf "$PKG_DIR"
+    copy_sources "$one/krakelino-$VERSION"
+    build_package "$one/krakelino-$VERSION"
+    debs
     ;;
   deb)
-    "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-      { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-    debs=("$scratch"/out/krakelino_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single krakelino_*.deb"
-    deb=${debs[0]}
-
+    debs
     [ "$(dpkg-deb -f "$deb" Package)" = krakelino ] || fail "package name $(dpkg-deb -f "$deb" Package)"
     [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] || fail "version $(dpkg-deb -f "$deb" Version)"
     [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section $(dpkg-deb -f "$deb" Section)"
@@ -93,21 +162,76 @@ case $mode in
     for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2- qt6-qpa-plugins; do
       grep -q "\(^\|, \)$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
-
     recommends=$(dpkg-deb -f "$deb" Recommends)
     grep -q "\(^\|, \)qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
 
-    # Debian's own checks: not one error, not one warning.
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    # Debian's own checks on the upload, pedantic ones and infos too: not one tag, but the
+    # first upload's for closing no bug; what is meant is overridden, with the reason.
+    lintian -I -E --pedantic "$changes" >"$scratch/lintian.log" 2>&1 ||
       { cat "$scratch/lintian.log" >&2; fail "lintian failed"; }
-    tags=$(grep -E '^[EW]: ' "$scratch/lintian.log" || true)
+    tags=$(grep -E '^[EWIPX]: ' "$scratch/lintian.log" | grep -v ' initial-upload-closes-no-bugs' || true)
     [ -z "$tags" ] || fail "lintian: $tags"
+    # Every compile and link in the build log with Debian's flags, immediate binding too.
+    blhc --bindnow "$one/build.log" >"$scratch/blhc.log" 2>&1 ||
+      { head -n 20 "$scratch/blhc.log" >&2; fail "blhc finds compiles or links without the build flags"; }
 
     # Everything belongs to root, whoever built the package.
-    others=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
-    [ -z "$others" ] || fail "files in the package not owned by root: $others"
+    others=$( (dpkg-deb -c "$deb"; dpkg-deb -c "$dbgsym") | awk '$2 != "root/root"')
+    [ -z "$others" ] || fail "files in the packages not owned by root: $others"
     dpkg-deb -x "$deb" "$scratch/root"
     check_tree "$scratch/root" games bin
+    game=$scratch/root/usr/games/krakelino
+
+    # Stripped, and its debug symbols in krakelino-dbgsym under its build ID.
+    sections=$(readelf -SW "$game")
+    ! grep -qE ' \.(comment|debug_info|symtab) ' <<<"$sections" || fail "the game is not stripped: $sections"
+    id=$(readelf -n "$game" | sed -n 's/^ *Build ID: //p')
+    [[ $id =~ ^[0-9a-f]{40}$ ]] || fail "the game has no build ID"
+    [ "$(dpkg-deb -f "$dbgsym" Package)" = krakelino-dbgsym ] || fail "the debug package is $(dpkg-deb -f "$dbgsym" Package)"
+    [[ $(dpkg-deb -f "$dbgsym" Depends) == "krakelino (= $VERSION)" ]] || fail "krakelino-dbgsym depends on $(dpkg-deb -f "$dbgsym" Depends)"
+    dpkg-deb -x "$dbgsym" "$scratch/dbg"
+    debug=$scratch/dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -f "$debug" ] || fail "krakelino-dbgsym has no usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    grep -q ' \.debug_info ' <(readelf -SW "$debug") || fail "the debug file has no debug information"
+
+    # The build path neither in the packages nor in what krkgen drew, for the same bytes
+    # from any folder (the second build's test compares them).
+    src=$one/krakelino-$VERSION
+    leaks=$(grep -rlF "$src" "$scratch/root" "$scratch/dbg" "$src"/obj-*/resources/generated || true)
+    [ -z "$leaks" ] || fail "the build path $src is in $leaks"
+    ;;
+  deb-reproducible)
+    debs
+    # Another folder, of another name and depth, compiled afresh, without the cache.
+    two=$scratch/elsewhere/and/deeper/krakelino-source
+    copy_sources "$two"
+    build_package "$two" fresh
+    for pkg in "$deb" "$dbgsym"; do
+      cmp "$pkg" "$(dirname "$two")/$(basename "$pkg")" ||
+        fail "$(basename "$pkg") differs between builds in $(dirname "$one") and $(dirname "$two")"
+    done
+    ;;
+  deb-installed)
+    debs
+    [ "$(id -u)" -eq 0 ] || { echo "install $mode: skipped, installing packages needs root"; exit 77; }
+    status=$(dpkg-query -W -f='${db:Status-Status}' krakelino 2>/dev/null || true)
+    [ "$status" != installed ] || fail "a krakelino package is installed already; remove it first"
+    trap 'apt-get purge -y -qq krakelino >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+    (cd "$one" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$(basename "$deb")") \
+      >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log" >&2; fail "apt-get install failed"; }
+    [ "$(dpkg-query -W -f='${db:Status-Status} ${Version}' krakelino)" = "installed $VERSION" ] ||
+      fail "apt-get did not install krakelino $VERSION"
+    [ -x /usr/games/krakelino ] || fail "no /usr/games/krakelino"
+    [ "$(/usr/games/krakelino --version)" = "krakelino $VERSION" ] ||
+      fail "the installed game says $(/usr/games/krakelino --version)"
+    check_hardening /usr/games/krakelino
+
+    # The package's own test, on the game apt installed, in a fresh copy of the sources.
+    copy_sources "$scratch/src"
+    autopkgtest --no-built-binaries "$scratch/src" -- null >"$scratch/autopkgtest.log" 2>&1 ||
+      { cat "$scratch/autopkgtest.log" >&2; fail "autopkgtest failed"; }
+    grep -qE '^play +PASS' "$scratch/autopkgtest.log" ||
+      { cat "$scratch/autopkgtest.log" >&2; fail "autopkgtest did not pass the play test"; }
     ;;
   *) fail "unknown mode" ;;
 esac

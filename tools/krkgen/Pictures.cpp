@@ -181,19 +181,71 @@ Picture Stone(const StoneLook& look, int scale) {
 // second cross on the diagonal. Transparent round its rounded corners. The
 // flat variant leaves out the stones' relief, which at 32 pixels in 16
 // colours would only be noise.
-Rgba IconAt(double x, double y, bool flat) {
-  const double half = 14.8, round = 3.6;
+//
+// The board's edge, its frame and the grid lines lie on whole pixels of the
+// size drawn and are at least one pixel wide, so that they stay sharp down to
+// 16 pixels; the cells share out the pixels between the lines, the middle one
+// taking what is left over, and the stones sit in the middle of their cells.
+// Below 32 pixels a stone would be a smudge of a few pixels: there the stones
+// are marks drawn into their cells instead, a cross from corner pixel to corner
+// pixel and a ring just inside the middle cell, in whole pixels.
+struct IconLayout {
+  double Pix;        // one pixel
+  bool Marks;        // the stones drawn as marks
+  double Lo, Hi;     // the board's outer edge, left/top and right/bottom
+  double Frame;      // width of its frame
+  double Line[2];    // left/top edges of the two grid lines
+  double LineWidth;
+  double GridFrom, GridTo;  // where the grid lines begin and end
+  double Centre[3];  // the cells' centres
+  double Cell[3][2]; // the cells' insides, from and to
+  double Stone;      // a stone's box
+};
+
+IconLayout LayOutIcon(int size) {
+  const double pix = 32.0 / size;
+  const auto px = [&](double units) { return std::round(units / pix); };              // whole pixels
+  const auto wide = [&](double units) { return std::max(1.0, px(units)) * pix; };       // at least one
+  IconLayout l{};
+  l.Pix = pix;
+  l.Marks = size < 32;
+  // the marks want every pixel the cells can have: no margin round the board
+  l.Lo = l.Marks ? 0 : px(1.2) * pix;
+  l.Hi = 32 - l.Lo;
+  l.Frame = wide(1.3);
+  l.LineWidth = wide(1.2);
+  const double inside = l.Hi - l.Lo - 2 * l.Frame;  // between the frame's inner edges
+  const double cell = std::floor((inside - 2 * l.LineWidth) / 3 / pix) * pix;
+  const double middle = inside - 2 * l.LineWidth - 2 * cell;
+  l.Line[0] = l.Lo + l.Frame + cell;
+  l.Line[1] = l.Line[0] + l.LineWidth + middle;
+  const double gap = wide(1.5);
+  l.GridFrom = l.Lo + l.Frame + gap;
+  l.GridTo = l.Hi - l.Frame - gap;
+  l.Centre[0] = l.Line[0] - cell / 2;
+  l.Centre[1] = l.Line[0] + l.LineWidth + middle / 2;
+  l.Centre[2] = l.Line[1] + l.LineWidth + cell / 2;
+  l.Cell[0][0] = l.Lo + l.Frame, l.Cell[0][1] = l.Line[0];
+  l.Cell[1][0] = l.Line[0] + l.LineWidth, l.Cell[1][1] = l.Line[1];
+  l.Cell[2][0] = l.Line[1] + l.LineWidth, l.Cell[2][1] = l.Hi - l.Frame;
+  l.Stone = 1.2 * (l.Centre[1] - l.Centre[0]);
+  return l;
+}
+
+Rgba IconAt(const IconLayout& l, double x, double y, bool flat) {
+  const double half = (l.Hi - l.Lo) / 2, round = 3.6;
   const double qx = std::max(std::abs(x - 16) - (half - round), 0.0);
   const double qy = std::max(std::abs(y - 16) - (half - round), 0.0);
   const double bd = std::hypot(qx, qy) - round;
   if (bd >= 0) return {};
   Rgb c = Mix(Rgb{250, 240, 214}, Rgb{232, 212, 168}, Clamp01((x + y) / 64));
-  c = Mix(c, Rgb{128, 84, 42}, bd > -1.3 ? 1.0 : 0.0);
+  // the frame, straight along the sides and following the rounded corners
+  if (bd > -l.Frame) c = Rgb{128, 84, 42};
   // the grid, thirds of the inside
   const Rgb ink{212, 30, 36};
-  for (double p : {11.5, 20.5}) {
-    const bool vertical = std::abs(x - p) < 0.6 && y > 4 && y < 28;
-    const bool horizontal = std::abs(y - p) < 0.6 && x > 4 && x < 28;
+  for (double p : l.Line) {
+    const bool vertical = x >= p && x < p + l.LineWidth && y >= l.GridFrom && y < l.GridTo;
+    const bool horizontal = y >= p && y < p + l.LineWidth && x >= l.GridFrom && x < l.GridTo;
     if (vertical || horizontal) c = ink;
   }
   // the stones in cells (0,0), (1,1) and (2,2)
@@ -210,9 +262,24 @@ Rgba IconAt(double x, double y, bool flat) {
     l.Gloss = 0, l.Relief = 0;
     return l;
   }();
-  const double size = 10.8, cells[3] = {7.2, 16, 24.8};
+  if (l.Marks) {
+    // Whole pixels, tested at their centres, as smoothing a diagonal this
+    // short only blurs it: the cross's strokes one pixel on the diagonals,
+    // the ring's as wide as at 32 pixels, and never under a pixel.
+    const double r = std::max(0.5 * l.Pix, 1.05), inset = 0.5 * l.Pix;
+    x = (std::floor(x / l.Pix) + 0.5) * l.Pix, y = (std::floor(y / l.Pix) + 0.5) * l.Pix;
+    for (int i : {0, 2}) {
+      const double a = l.Cell[i][0] + inset, b = l.Cell[i][1] - inset;
+      const double d = std::min(Capsule(x, y, a, a, b, b, 0.6 * l.Pix), Capsule(x, y, b, a, a, b, 0.6 * l.Pix));
+      if (d < 0) c = Rgb{160, 14, 40};
+    }
+    const double ringR = (l.Cell[1][1] - l.Cell[1][0]) / 2 - r;
+    if (std::abs(std::hypot(x - l.Centre[1], y - l.Centre[1]) - ringR) < r) c = kBlue;
+    return {c, 1};
+  }
   for (int i = 0; i < 3; ++i) {
-    const double sx = (x - cells[i]) / size * kStoneSize + kMid, sy = (y - cells[i]) / size * kStoneSize + kMid;
+    const double sx = (x - l.Centre[i]) / l.Stone * kStoneSize + kMid;
+    const double sy = (y - l.Centre[i]) / l.Stone * kStoneSize + kMid;
     if (sx < 0 || sy < 0 || sx > kStoneSize || sy > kStoneSize) continue;
     const Rgba s = ShadeStone(i == 1 ? (flat ? flatRing : ring) : (flat ? flatCross : cross), sx, sy);
     c = Mix(c, s.C, s.A);
@@ -223,7 +290,8 @@ Rgba IconAt(double x, double y, bool flat) {
 // Small sizes are drawn flat; the icon file's 16 colours also want hard edges.
 Picture Icon(int size, bool hard) {
   const bool flat = size <= 48;
-  return Render(size, size, size / 32.0, hard ? 1 : 4, [=](double x, double y) { return IconAt(x, y, flat); });
+  const IconLayout l = LayOutIcon(size);
+  return Render(size, size, size / 32.0, hard ? 1 : 4, [&](double x, double y) { return IconAt(l, x, y, flat); });
 }
 
 // Krakelino himself for the About box: a fat cross on paper, grinning.
