@@ -1,5 +1,6 @@
 #include "ui/AboutBox.h"
-#include "ui/Dialogs.h"
+#include "ui/Centring.h"
+#include "ui/Unmaximised.h"
 #include "ui/QtText.h"
 
 #include <QAction>

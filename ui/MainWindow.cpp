@@ -24,6 +24,7 @@
 #include "ui/BoardAccessible.h"
 #include "ui/CellRect.h"
 #include "ui/MenuAccessible.h"
+#include "ui/Unmaximised.h"
 
 namespace {
 
