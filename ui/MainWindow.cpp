@@ -30,7 +30,7 @@
 namespace {
 
 QIcon ProgramIcon() {
-  const TResource res = FindResource("MAINICON");
+  const TResource res = FindResource(kIconResource);
   QPixmap pixmap;
   if (res) pixmap.loadFromData(res.Data, static_cast<uint>(res.Size), "ICO");
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
