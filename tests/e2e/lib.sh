@@ -62,25 +62,106 @@ wait_gone() {
   fail "window '$1' stays open"
 }
 
+# Starts the game and waits until its board is painted and its window has the keyboard.
 start_game() {
   "$GAME" >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   PIDS+=($GAME_PID)
   MAIN=$(wait_window Krakelino)
-  sleep 0.3
+  board >/dev/null
+  for _ in $(seq 200); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && return 0; sleep 0.05; done
+  fail "the game's window did not take the keyboard"
+}
+
+# One picture of the board as nine characters, '?' for a cell that is unclear; nothing when
+# there is no picture yet.
+board_once() {
+  import -window "$MAIN" "$WORK/shot.png" 2>/dev/null && "$READER" "$WORK/shot.png" 2>/dev/null
+}
+
+# Runs "$@", a reading of the board, until two readings in a row agree and every cell in them
+# is clear, and prints that: a paint under way, or a window fading in, is never read.
+settled() {
+  local last="" now=""
+  for _ in $(seq 200); do
+    now=$("$@" 2>/dev/null || true)
+    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ]; then
+      echo "$now"
+      return 0
+    fi
+    last=$now
+    sleep 0.05
+  done
+  fail "the board did not settle; last read: ${now:-no picture}"
+}
+
+# Waits until the board shows in full at one place of the screen picture that "$@" takes into
+# $WORK/screen.png; sets BX and BY to its top-left corner. A window that weston still animates
+# in is neither found nor read.
+find_board() {
+  local at last="" b
+  for _ in $(seq 200); do
+    at=""
+    ("$@") >/dev/null 2>&1 && at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) || at=""
+    if [ -n "$at" ] && [ "$at" = "$last" ]; then
+      read -r BX BY <<<"$at"
+      b=$("$READER" -x "$BX" -y "$BY" "$WORK/screen.png" 2>/dev/null) || b=""
+      [ -n "$b" ] && [[ $b != *'?'* ]] && return 0
+    fi
+    last=$at
+    sleep 0.05
+  done
+  fail "no board on the screen${last:+, last seen at $last}"
 }
 
 # The board as nine characters ('.' empty, 1-3 the computer, O the player).
-board() {
-  import -window "$MAIN" "$WORK/shot.png" 2>/dev/null
-  "$READER" "$WORK/shot.png"
+board() { settled board_once; }
+
+# Waits until the board matches the extended regular expression $1 and prints it; when it does
+# not within the bound, prints the board as it is for the caller's check to tell.
+board_like() {
+  local b=""
+  for _ in $(seq 100); do
+    b=$(board) || true
+    [[ $b =~ $1 ]] && break
+    sleep 0.05
+  done
+  echo "$b"
 }
 
-# A press and release of the left button on cell $1.
+# The end that board $1 shows: a line of one side (O, or a cross of any look) or a full board;
+# nothing while the game goes on.
+decided() {
+  local b=${1//[123]/X} l a
+  for l in 012 345 678 036 147 258 048 246; do
+    a=${b:${l:0:1}:1}
+    [ "$a" != . ] && [ "$a" = "${b:${l:1:1}:1}" ] && [ "$a" = "${b:${l:2:1}:1}" ] && { echo "$a"; return; }
+  done
+  [[ $b == *.* ]] || echo "="
+}
+
+# The game's windows that show: the board's, and a box or the menu while one is open.
+game_windows() { xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | wc -l; }
+
+# A press and release of the left button on cell $1. Returns once the game has answered it: a
+# box has opened (the refusal, or the result of a game the press ended), or the board shows
+# the press and the game goes on.
 click_cell() {
-  local c=$(($1 - 1))
+  local c=$(($1 - 1)) before last="" now
+  before=$(board)
   xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1
-  sleep 0.25
+  for _ in $(seq 300); do
+    [ "$(game_windows)" -gt 1 ] && return 0
+    now=$(board_once || true)
+    # A board that ends the game brings its result message: wait on for that.
+    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$before" ] &&
+      [ -z "$(decided "$now")" ]; then
+      return 0
+    fi
+    last=$now
+    sleep 0.05
+  done
+  fail "the press on cell $1 brought neither a change of the board nor a box: $before, then ${now:-no picture}"
 }
 
 count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
@@ -89,6 +170,29 @@ count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
 wait_exit() {
   for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
   fail "the game did not end"
+}
+
+# Whether the game's popup menu shows: the one window of the game that the window manager
+# does not frame.
+menu_shows() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+
+# Opens the popup menu with a right click on the board and waits until it shows.
+open_menu() {
+  xdotool mousemove --window "$MAIN" 150 150 click 3
+  for _ in $(seq 200); do menu_shows && return 0; sleep 0.05; done
+  fail "the menu did not open"
+}
+
+# Waits until the popup menu has closed.
+wait_menu_gone() {
+  for _ in $(seq 200); do menu_shows || return 0; sleep 0.05; done
+  fail "the menu stays open"
 }
 
 # Plays on the first free cell until one of the result messages titled $@ shows; leaves it
@@ -101,9 +205,14 @@ play_until_result() {
     free=$(expr index "$b" .)
     [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
     click_cell "$free"
-    for title in "$@"; do
-      if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; break 2; fi
+    [ "$(game_windows)" -gt 1 ] || continue
+    for _ in $(seq 200); do
+      for title in "$@"; do
+        if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; break 3; fi
+      done
+      sleep 0.05
     done
+    fail "a box opened, but none of the result messages: $*"
   done
   [ -n "$RESULT" ] || fail "no result message"
   wait_window "$RESULT" >/dev/null
@@ -129,7 +238,9 @@ start_weston() {
   [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
   WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-debug proto -o "$WORK/proto.log" 2>/dev/null &
   PIDS+=($!)
-  sleep 0.3
+  # The log's first lines are weston-debug's own requests once it has subscribed.
+  for _ in $(seq 200); do [ -s "$WORK/proto.log" ] && return 0; sleep 0.05; done
+  fail "weston-debug did not subscribe to the protocol log"
 }
 
 # Starts the game as a Wayland session would: the session type says so, and Qt has to pick
@@ -169,6 +280,24 @@ wait_toplevel_gone() {
     sleep 0.05
   done
   fail "the toplevel '$1' stays"
+}
+
+# Whether the toplevel of object id $1 has the keyboard: the last keyboard enter or leave that
+# its client was sent is the enter of that toplevel's surface.
+has_keyboard() {
+  local log=$WORK/proto.log client="" xs="" surface="" last
+  read -r client xs < <(grep -E "rq xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@$1\)" "$log" | tail -n1 |
+    sed -E 's/.*client (0x[0-9a-f]+) rq xdg_surface@([0-9]+)\..*/\1 \2/') || return 1
+  surface=$(grep -E "client $client rq xdg_wm_base@[0-9]+\.get_xdg_surface\(new id xdg_surface@$xs, wl_surface@" "$log" |
+    tail -n1 | sed -E 's/.*wl_surface@([0-9]+)\).*/\1/')
+  last=$(grep -E "client $client ev wl_keyboard@[0-9]+\.(enter|leave)\(" "$log" | tail -n1)
+  [ -n "$surface" ] && [[ $last =~ \.enter\([0-9]+,\ wl_surface@$surface, ]]
+}
+
+# Waits until the toplevel of object id $1 has the keyboard.
+wait_keyboard() {
+  for _ in $(seq 200); do has_keyboard "$1" && return 0; sleep 0.05; done
+  fail "the Wayland toplevel $1 did not get the keyboard"
 }
 
 # A picture of the whole Wayland screen in $WORK/screen.png.

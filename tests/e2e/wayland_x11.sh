@@ -11,31 +11,45 @@ start_wayland_game
 main=$(wait_toplevel Krakelino)
 
 # The board as weston shows it, read off the X screen with the pointer out of the way.
+screen_once() {
+  import -window root "$WORK/screen.png" 2>/dev/null && "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
+}
 screen_board() {
   xdotool mousemove 1010 760
-  sleep 0.3
-  import -window root "$WORK/screen.png" 2>/dev/null
-  "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
+  settled screen_once
 }
+# A press on cell $1; returns once the board shows it and the game goes on, or the "Fehler" box
+# has come.
 press_cell() {
-  local c=$(($1 - 1))
+  local c=$(($1 - 1)) before last="" now
+  before=$(screen_board)
   xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
-  sleep 0.4
+  for _ in $(seq 300); do
+    [ -n "$(toplevel_id Fehler)" ] && return 0
+    now=$(screen_once 2>/dev/null || true)
+    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$before" ] &&
+      [ -z "$(decided "$now")" ]; then
+      return 0
+    fi
+    last=$now
+    sleep 0.05
+  done
+  fail "the press on cell $1 brought neither a change of the board nor the Fehler box"
 }
 
-for _ in $(seq 40); do
-  sleep 0.1
-  import -window root "$WORK/screen.png" 2>/dev/null
-  at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) && break
-done
-[ -n "${at:-}" ] || fail "no board in weston's window"
-read -r bx by <<<"$at"
+find_board import -window root "$WORK/screen.png"
+bx=$BX by=$BY
 xdotool search --name '^Krakelino$' >/dev/null 2>&1 && fail "the game opened an X window instead of a Wayland one"
 [ "$(screen_board)" = "........." ] || fail "a bare board expected, saw $(screen_board)"
 
 # Qt's frame offers maximising; a press on it must leave the game whole and at its size.
 xdotool mousemove $((bx + 263)) $((by - 15)) click 1
-sleep 1.5
+# The game asks at once to be restored; weston ends a game that would not.
+for _ in $(seq 200); do
+  grep -E "rq xdg_toplevel@$main\.unset_maximized\(\)" "$WORK/proto.log" >/dev/null && break
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.05
+done
 b=$(screen_board)
 kill -0 "$GAME_PID" 2>/dev/null || { cat "$WORK/game.log" >&2; fail "the maximise button ended the game"; }
 [ "$b" = "........." ] || { cat "$WORK/game.log" >&2; fail "the board moved or went after the maximise button: $b"; }
@@ -60,19 +74,18 @@ wait_toplevel_gone Fehler
 
 # weston hands the keyboard back only after a while; a click on the title bar takes it at once.
 xdotool mousemove $((bx + 60)) $((by - 15)) click 1
-sleep 0.3
+wait_keyboard "$main"
 xdotool key ctrl+u        # Ugu Ugu off, to be saved
-sleep 0.3
 # The About box, a window of its own on X11, is a child of the game's window here.
 xdotool key ctrl+p
 about=$(wait_toplevel "Über Krakelino...")
 grep -E "rq xdg_toplevel@$about\.set_parent\(xdg_toplevel@$main\)" "$WORK/proto.log" >/dev/null ||
   fail "the About box is not a child of the game's window"
-sleep 0.3
+wait_keyboard "$about"
 xdotool key Return
 wait_toplevel_gone "Über Krakelino..."
 xdotool mousemove $((bx + 60)) $((by - 15)) click 1
-sleep 0.3
+wait_keyboard "$main"
 xdotool key alt+F4
 wait_exit
 rc=0
