@@ -79,7 +79,8 @@ std::string ToUtf16(const TUtf16Text& text) {
     const std::size_t at = i;
     const std::optional<char32_t> c = NextUtf8(s, i, true);
     if (!c) {
-      put(static_cast<unsigned char>(s[at]));  // a stray byte, which the text made here never holds, as the unit of its value
+      // A stray byte, which the text made here never holds, as the unit of its value.
+      put(static_cast<unsigned char>(s[at]));
       continue;
     }
     if (*c >= 0x10000) {
@@ -102,60 +103,62 @@ std::string NameFromUnicode(std::string_view utf8) {
 
 // The seven keys, in the order they are read and written. A field's type is its key's kind:
 // a flag, a number, the language's offset (stored as a number), or the player's name.
+using TFlag = bool TSettings::*;
+using TNumber = std::int32_t TSettings::*;
+using TOffset = std::uint8_t TSettings::*;
+using TName = std::string TSettings::*;
+
 struct TKey {
   std::string_view Section;
   std::string_view Key;
-  std::variant<bool TSettings::*, std::int32_t TSettings::*, std::uint8_t TSettings::*, std::string TSettings::*> Field;
+  std::variant<TFlag, TNumber, TOffset, TName> Field;
   std::int32_t Default;  // what a flag or number takes when missing; the name's is "Rudi Ratlos"
 };
 
 const TKey kKeys[] = {
-    {kConfig, "Start", &TSettings::ComputerStarts, 0},
-    {kConfig, "Modus", &TSettings::StrongMode, 1},
-    {kConfig, "Sprache", &TSettings::Language, kGermanTexts},
+    {kConfig, "Start", &TSettings::ComputerStarts, 0},         // 1: the computer opens every game
+    {kConfig, "Modus", &TSettings::StrongMode, 1},             // 1: "Ugu Ugu"
+    {kConfig, "Sprache", &TSettings::Language, kGermanTexts},  // 0 German, 30 English
     {kStand, "Spieler_Name", &TSettings::PlayerName, 0},
     {kStand, "Siege_KRK", &TSettings::ComputerWins, 0},
     {kStand, "Siege_Spieler", &TSettings::PlayerWins, 0},
     {kStand, "Unentschieden", &TSettings::Draws, 0},
 };
 
-template <class... F>
-struct TOverloaded : F... {
-  using F::operator()...;
-};
-
 TSettings ReadFrom(const TProfile& ini, bool unicode) {
   TSettings s;
-  for (const TKey& k : kKeys)
-    std::visit(TOverloaded{[&](bool TSettings::*flag) { s.*flag = ini.ReadFlag(k.Section, k.Key, k.Default != 0); },
-                           [&](std::int32_t TSettings::*number) { s.*number = ini.ReadNumber(k.Section, k.Key, k.Default); },
-                           [&](std::uint8_t TSettings::*offset) {
-                             // Only the lowest byte counts, as in an 8-bit offset.
-                             s.*offset = static_cast<std::uint8_t>(
-                                 static_cast<std::uint32_t>(ini.ReadNumber(k.Section, k.Key, k.Default)));
-                           },
-                           [&](std::string TSettings::*name) {
-                             const std::optional<std::string_view> stored = ini.Find(k.Section, k.Key);
-                             if (!stored)  // German in either language
-                               s.*name = LoadText(TextNumber(kGermanTexts, TTextSlot::DefaultName));
-                             else
-                               s.*name = unicode ? NameFromUnicode(*stored)
-                                                 : Cp1252ToUtf8(ini.ReadText(k.Section, k.Key, {}));
-                           }},
-               k.Field);
+  for (const TKey& k : kKeys) {
+    if (const TFlag* flag = std::get_if<TFlag>(&k.Field)) {
+      s.*(*flag) = ini.ReadFlag(k.Section, k.Key, k.Default != 0);
+    } else if (const TNumber* number = std::get_if<TNumber>(&k.Field)) {
+      s.*(*number) = ini.ReadNumber(k.Section, k.Key, k.Default);
+    } else if (const TOffset* offset = std::get_if<TOffset>(&k.Field)) {
+      // Only the lowest byte counts, as in an 8-bit offset.
+      s.*(*offset) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ini.ReadNumber(k.Section, k.Key, k.Default)));
+    } else {
+      const TName name = std::get<TName>(k.Field);
+      const std::optional<std::string_view> stored = ini.Find(k.Section, k.Key);
+      if (!stored) s.*name = LoadText(TextNumber(kGermanTexts, TTextSlot::DefaultName));  // German in either language
+      else if (unicode) s.*name = NameFromUnicode(*stored);
+      else s.*name = Cp1252ToUtf8(ini.ReadText(k.Section, k.Key, {}));
+    }
+  }
   return s;
 }
 
 void WriteInto(TProfile& ini, const TSettings& settings, bool unicode) {
-  for (const TKey& k : kKeys)
-    std::visit(TOverloaded{[&](bool TSettings::*flag) { ini.WriteFlag(k.Section, k.Key, settings.*flag); },
-                           [&](std::int32_t TSettings::*number) { ini.WriteNumber(k.Section, k.Key, settings.*number); },
-                           [&](std::uint8_t TSettings::*offset) { ini.WriteNumber(k.Section, k.Key, settings.*offset); },
-                           [&](std::string TSettings::*name) {
-                             const std::string bytes = Utf8ToCp1252(OneLine(settings.*name));
-                             ini.WriteText(k.Section, k.Key, unicode ? Cp1252ToUtf8(bytes) : bytes);
-                           }},
-               k.Field);
+  for (const TKey& k : kKeys) {
+    if (const TFlag* flag = std::get_if<TFlag>(&k.Field)) {
+      ini.WriteFlag(k.Section, k.Key, settings.*(*flag));
+    } else if (const TNumber* number = std::get_if<TNumber>(&k.Field)) {
+      ini.WriteNumber(k.Section, k.Key, settings.*(*number));
+    } else if (const TOffset* offset = std::get_if<TOffset>(&k.Field)) {
+      ini.WriteNumber(k.Section, k.Key, settings.*(*offset));
+    } else {
+      const std::string bytes = Utf8ToCp1252(OneLine(settings.*std::get<TName>(k.Field)));
+      ini.WriteText(k.Section, k.Key, unicode ? Cp1252ToUtf8(bytes) : bytes);
+    }
+  }
 }
 
 }  // namespace
