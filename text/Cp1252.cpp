@@ -1,8 +1,9 @@
 #include "text/Cp1252.h"
-#include "text/Utf8.h"
 
 #include <array>
 #include <cstdint>
+
+#include "text/Utf8.h"
 
 namespace {
 

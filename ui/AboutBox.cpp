@@ -1,14 +1,11 @@
 #include "ui/AboutBox.h"
-#include "ui/Centring.h"
-#include "ui/Unmaximised.h"
-#include "ui/QtText.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QHideEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -16,7 +13,10 @@
 
 #include "resources/Resources.h"
 #include "text/StringTable.h"
+#include "ui/Centring.h"
 #include "ui/Pictures.h"
+#include "ui/QtText.h"
+#include "ui/Unmaximised.h"
 
 // A panel framed by a lowered outer bevel around a raised inner one, one pixel each.
 class TBevelPanel final : public QWidget {

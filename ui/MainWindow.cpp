@@ -1,5 +1,4 @@
 #include "ui/MainWindow.h"
-#include "ui/QtText.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -10,11 +9,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
-#include <QTimer>
 
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
@@ -25,6 +24,7 @@
 #include "ui/CellRect.h"
 #include "ui/Menu.h"
 #include "ui/MenuAccessible.h"
+#include "ui/QtText.h"
 #include "ui/Unmaximised.h"
 
 namespace {

@@ -1,9 +1,10 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,6 @@
 #include <optional>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "FakeDisk.h"
 #include "KillLoop.h"
