@@ -27,11 +27,15 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Every wait below is a poll on what it waits for, bounded in seconds of the clock; the bounds
+# only catch what never comes, and are wide, for a machine busy with other work.
+
 # An X server alone.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
-  for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ -s "$WORK/display" ] && break; sleep 0.05; done
   export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
@@ -39,13 +43,15 @@ start_x() {
   start_xvfb
   openbox --sm-disable >"$WORK/wm.log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 }
 
 # Waits for a window whose title matches $1 exactly; prints its id.
 wait_window() {
   local id
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
@@ -55,7 +61,8 @@ wait_window() {
 
 # Waits until no visible window is titled $1.
 wait_gone() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.05
   done
@@ -69,7 +76,8 @@ start_game() {
   PIDS+=($GAME_PID)
   MAIN=$(wait_window Krakelino)
   board >/dev/null
-  for _ in $(seq 200); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && return 0; sleep 0.05; done
   fail "the game's window did not take the keyboard"
 }
 
@@ -83,7 +91,8 @@ board_once() {
 # is clear, and prints that: a paint under way, or a window fading in, is never read.
 settled() {
   local last="" now=""
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
     now=$("$@" 2>/dev/null || true)
     if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ]; then
       echo "$now"
@@ -100,7 +109,8 @@ settled() {
 # in is neither found nor read.
 find_board() {
   local at last="" b
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     at=""
     ("$@") >/dev/null 2>&1 && at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) || at=""
     if [ -n "$at" ] && [ "$at" = "$last" ]; then
@@ -121,7 +131,8 @@ board() { settled board_once; }
 # not within the bound, prints the board as it is for the caller's check to tell.
 board_like() {
   local b=""
-  for _ in $(seq 100); do
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
     b=$(board) || true
     [[ $b =~ $1 ]] && break
     sleep 0.05
@@ -150,7 +161,8 @@ click_cell() {
   local c=$(($1 - 1)) before last="" now
   before=$(board)
   xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1
-  for _ in $(seq 300); do
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
     [ "$(game_windows)" -gt 1 ] && return 0
     now=$(board_once || true)
     # A board that ends the game brings its result message: wait on for that.
@@ -168,7 +180,8 @@ count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
 
 # Waits for the game to end by itself within a few seconds.
 wait_exit() {
-  for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
   fail "the game did not end"
 }
 
@@ -185,13 +198,15 @@ menu_shows() {
 # Opens the popup menu with a right click on the board and waits until it shows.
 open_menu() {
   xdotool mousemove --window "$MAIN" 150 150 click 3
-  for _ in $(seq 200); do menu_shows && return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do menu_shows && return 0; sleep 0.05; done
   fail "the menu did not open"
 }
 
 # Waits until the popup menu has closed.
 wait_menu_gone() {
-  for _ in $(seq 200); do menu_shows || return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do menu_shows || return 0; sleep 0.05; done
   fail "the menu stays open"
 }
 
@@ -206,7 +221,8 @@ play_until_result() {
     [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
     click_cell "$free"
     [ "$(game_windows)" -gt 1 ] || continue
-    for _ in $(seq 200); do
+    local end=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$end" ]; do
       for title in "$@"; do
         if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; break 3; fi
       done
@@ -234,12 +250,14 @@ start_weston() {
   weston --backend="$1-backend.so" --use-pixman --socket="$WAYLAND_SOCKET_NAME" --width=1024 --height=768 \
     --idle-time=0 --debug >"$WORK/weston.log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && break; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && break; sleep 0.05; done
   [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
   WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-debug proto -o "$WORK/proto.log" 2>/dev/null &
   PIDS+=($!)
   # The log's first lines are weston-debug's own requests once it has subscribed.
-  for _ in $(seq 200); do [ -s "$WORK/proto.log" ] && return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ -s "$WORK/proto.log" ] && return 0; sleep 0.05; done
   fail "weston-debug did not subscribe to the protocol log"
 }
 
@@ -262,7 +280,8 @@ toplevel_id() {
 # Waits for a Wayland toplevel titled $1; prints its object id.
 wait_toplevel() {
   local id
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     id=$(toplevel_id "$1")
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
@@ -275,7 +294,8 @@ wait_toplevel_gone() {
   local id from
   id=$(toplevel_id "$1")
   from=$(grep -nE "rq xdg_toplevel@$id\.set_title\(\"$1\"\)" "$WORK/proto.log" | tail -n1 | cut -d: -f1)
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     tail -n +"$from" "$WORK/proto.log" | grep -E "rq xdg_toplevel@$id\.destroy\(\)" >/dev/null && return 0
     sleep 0.05
   done
@@ -296,7 +316,8 @@ has_keyboard() {
 
 # Waits until the toplevel of object id $1 has the keyboard.
 wait_keyboard() {
-  for _ in $(seq 200); do has_keyboard "$1" && return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do has_keyboard "$1" && return 0; sleep 0.05; done
   fail "the Wayland toplevel $1 did not get the keyboard"
 }
 
