@@ -154,17 +154,16 @@ decided() {
 # The game's windows that show: the board's, and a box or the menu while one is open.
 game_windows() { xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | wc -l; }
 
-# A press and release of the left button on cell $1. Returns once the game has answered it: a
-# box has opened (the refusal, or the result of a game the press ended), or the board shows
-# the press and the game goes on.
-click_cell() {
-  local c=$(($1 - 1)) before last="" now
-  before=$(board)
-  xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1
+# Waits until a press has been answered: the command $2 finds a box open (the refusal, or the
+# result of a game the press ended), or the reading "${@:3}" settles on a board other than $1
+# on which the game goes on. False when neither comes.
+press_answered() {
+  local before=$1 box=$2 last="" now
+  shift 2
   local end=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$end" ]; do
-    [ "$(game_windows)" -gt 1 ] && return 0
-    now=$(board_once || true)
+    "$box" && return 0
+    now=$("$@" 2>/dev/null || true)
     # A board that ends the game brings its result message: wait on for that.
     if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$before" ] &&
       [ -z "$(decided "$now")" ]; then
@@ -173,7 +172,19 @@ click_cell() {
     last=$now
     sleep 0.05
   done
-  fail "the press on cell $1 brought neither a change of the board nor a box: $before, then ${now:-no picture}"
+  return 1
+}
+
+# Whether a box or the menu of the game shows beside its window.
+box_shows() { [ "$(game_windows)" -gt 1 ]; }
+
+# A press and release of the left button on cell $1; returns once the game has answered it.
+click_cell() {
+  local c=$(($1 - 1)) before
+  before=$(board)
+  xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1
+  press_answered "$before" box_shows board_once ||
+    fail "the press on cell $1 brought neither a change of the board nor a box: $before"
 }
 
 count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
@@ -220,7 +231,7 @@ play_until_result() {
     free=$(expr index "$b" .)
     [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
     click_cell "$free"
-    [ "$(game_windows)" -gt 1 ] || continue
+    box_shows || continue
     local end=$((SECONDS + 30))
     while [ "$SECONDS" -lt "$end" ]; do
       for title in "$@"; do

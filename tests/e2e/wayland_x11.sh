@@ -20,21 +20,13 @@ screen_board() {
 }
 # A press on cell $1; returns once the board shows it and the game goes on, or the "Fehler" box
 # has come.
+fehler_shows() { [ -n "$(toplevel_id Fehler)" ]; }
 press_cell() {
-  local c=$(($1 - 1)) before last="" now
+  local c=$(($1 - 1)) before
   before=$(screen_board)
   xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
-  for _ in $(seq 300); do
-    [ -n "$(toplevel_id Fehler)" ] && return 0
-    now=$(screen_once 2>/dev/null || true)
-    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$before" ] &&
-      [ -z "$(decided "$now")" ]; then
-      return 0
-    fi
-    last=$now
-    sleep 0.05
-  done
-  fail "the press on cell $1 brought neither a change of the board nor the Fehler box"
+  press_answered "$before" fehler_shows screen_once ||
+    fail "the press on cell $1 brought neither a change of the board nor the Fehler box"
 }
 
 find_board import -window root "$WORK/screen.png"
