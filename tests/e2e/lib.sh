@@ -13,9 +13,15 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 PIDS=()
 
+# Ends what the test started and still runs. A process that has ended already may have handed
+# its number on to another program of the machine (numbers come round again within minutes on
+# a busy one): only this shell's own children are ended.
 cleanup() {
-  local rc=$?
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  local rc=$? p
+  for p in "${PIDS[@]}"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] || continue
+    kill "$p" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   if [ $rc -ne 0 ] && [ -d "$WORK" ]; then
     echo "--- failed; kept $WORK for a look" >&2
