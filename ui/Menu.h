@@ -17,15 +17,15 @@ enum class TMenuKind { Command, Radio, Check, Separator };
 enum class TMenuPair { None, Starter, Language };
 
 struct TMenuItem {
-  const char* Name;            // the component's name
-  QAction* TfrmMain::*Item;    // the window's member that holds it
+  const char* Name;          // the component's name
+  QAction* TfrmMain::*Item;  // the window's member that holds it
   TMenuKind Kind;
   TMenuPair Pair;
-  TTextSlot Text;              // its caption, in the current language (not for separators)
-  bool AfterName;              // the caption follows the player's name
-  QKeyCombination Key;         // the shortcut, with the menu closed as well; none when Shown is null
-  const char* Shown;           // the shortcut as the menu shows it: the toolkit's German key names
-  bool (*Marked)(const TSettings&);            // radio and check items: whether the mark shows
+  TTextSlot Text;                    // its caption, in the current language (not for separators)
+  bool AfterName;                    // the caption follows the player's name
+  QKeyCombination Key;               // the shortcut, with the menu closed as well; none when Shown is null
+  const char* Shown;                 // the shortcut as the menu shows it: the toolkit's German key names
+  bool (*Marked)(const TSettings&);  // radio and check items: whether the mark shows
   void (*Click)(TfrmMain& window, QAction* sender);  // the command; none for separators
 };
 
