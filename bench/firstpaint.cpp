@@ -15,9 +15,9 @@
 // when the first paint arrived, cpu_at_paint_ms the CPU time all its threads had used by then
 // (less swayed by a busy machine than the wall-clock figures).
 #include <X11/Xatom.h>
-#include <dirent.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "settings/SettingsFile.h"
@@ -126,7 +127,8 @@ TResult Measure(bool strong, int presses, int warmUp) {
     for (int c = 1; c <= 9; ++c)
       if (game.Board[c].Owner == 0) free.push_back(c);
     const int cell = free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(pick)];
-    const QPoint at(50 + 100 * ((cell - 1) % 3), 50 + 100 * ((cell - 1) / 3));
+    const TSquare square = CellSquare(cell);
+    const QPoint at(square.Left + square.Size / 2, square.Top + square.Size / 2);
     std::uint8_t before[10];
     for (int c = 1; c <= 9; ++c) before[c] = game.Board[c].Owner;
     const int stonesBefore = Stones(game);
@@ -149,7 +151,7 @@ TResult Measure(bool strong, int presses, int warmUp) {
       bool covered = Stones(game) == stonesBefore + 2;
       for (int c = 1; c <= 9; ++c)
         if (before[c] == 0 && game.Board[c].Owner != 0)
-          covered = covered && QRegion(game.Board[c].X, game.Board[c].Y, 75, 75).subtracted(counter.Last).isEmpty();
+          covered = covered && QRegion(game.Board[c].X, game.Board[c].Y, kStoneSize, kStoneSize).subtracted(counter.Last).isEmpty();
       if (!covered) {
         std::fprintf(stderr, "press_bench: the paint after the press on cell %d missed a stone\n", cell);
         std::exit(1);

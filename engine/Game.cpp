@@ -1,6 +1,7 @@
 #include "engine/Game.h"
 
 #include "engine/Geometry.h"
+#include "resources/Resources.h"
 #include "text/StringTable.h"
 
 namespace {
@@ -62,12 +63,12 @@ static void Raise(std::int32_t& tally) {
 
 void TGame::EndGame(bool playerWon, bool computerWon) {
   if (playerWon) {
-    View.PlayWaveResource("SND_SHIT");
+    View.PlayWaveResource(kPlayerWinSound);
     Raise(Settings.PlayerWins);
     View.ShowResult(ResultText(TTextSlot::PlayerWon), Settings.PlayerName + "!");
   } else if (computerWon) {
     Raise(Settings.ComputerWins);
-    View.PlayWaveResource("SND_FUNKY");
+    View.PlayWaveResource(kComputerWinSound);
     View.ShowResult(ResultText(TTextSlot::ComputerWon), "Krakelino!");
   } else {
     Raise(Settings.Draws);

@@ -1,6 +1,10 @@
 #include "settings/SettingsIni.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "settings/Profile.h"
 #include "text/Cp1252.h"
@@ -72,21 +76,18 @@ std::string ToUtf16(const TUtf16Text& text) {
   };
   const std::string& s = text.Utf8;
   for (std::size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80 || (lead & 0xC0) == 0x80 || i + length > s.size()) {
-      put(lead);  // ASCII; a stray byte, which the text made here never holds, as the unit of its value
-      ++i;
+    const std::size_t at = i;
+    const std::optional<char32_t> c = NextUtf8(s, i, true);
+    if (!c) {
+      // A stray byte, which the text made here never holds, as the unit of its value.
+      put(static_cast<unsigned char>(s[at]));
       continue;
     }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += length;
-    if (c >= 0x10000) {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    if (*c >= 0x10000) {
+      put(0xD800 + ((*c - 0x10000) >> 10));
+      put(0xDC00 + ((*c - 0x10000) & 0x3FF));
     } else {
-      put(c);
+      put(*c);
     }
   }
   return out + text.Tail;
@@ -100,29 +101,64 @@ std::string NameFromUnicode(std::string_view utf8) {
   return Cp1252ToUtf8(name);
 }
 
+// The seven keys, in the order they are read and written. A field's type is its key's kind:
+// a flag, a number, the language's offset (stored as a number), or the player's name.
+using TFlag = bool TSettings::*;
+using TNumber = std::int32_t TSettings::*;
+using TOffset = std::uint8_t TSettings::*;
+using TName = std::string TSettings::*;
+
+struct TKey {
+  std::string_view Section;
+  std::string_view Key;
+  std::variant<TFlag, TNumber, TOffset, TName> Field;
+  std::int32_t Default;  // what a flag or number takes when missing; the name's is "Rudi Ratlos"
+};
+
+const TKey kKeys[] = {
+    {kConfig, "Start", &TSettings::ComputerStarts, 0},         // 1: the computer opens every game
+    {kConfig, "Modus", &TSettings::StrongMode, 1},             // 1: "Ugu Ugu"
+    {kConfig, "Sprache", &TSettings::Language, kGermanTexts},  // 0 German, 30 English
+    {kStand, "Spieler_Name", &TSettings::PlayerName, 0},
+    {kStand, "Siege_KRK", &TSettings::ComputerWins, 0},
+    {kStand, "Siege_Spieler", &TSettings::PlayerWins, 0},
+    {kStand, "Unentschieden", &TSettings::Draws, 0},
+};
+
 TSettings ReadFrom(const TProfile& ini, bool unicode) {
   TSettings s;
-  s.ComputerStarts = ini.ReadFlag(kConfig, "Start", false);
-  s.StrongMode = ini.ReadFlag(kConfig, "Modus", true);
-  s.Language = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ini.ReadNumber(kConfig, "Sprache", 0)));
-  const std::optional<std::string_view> name = ini.Find(kStand, "Spieler_Name");
-  if (!name) s.PlayerName = LoadText(TextNumber(kGermanTexts, TTextSlot::DefaultName));  // German in either language
-  else s.PlayerName = unicode ? NameFromUnicode(*name) : Cp1252ToUtf8(ini.ReadText(kStand, "Spieler_Name", {}));
-  s.ComputerWins = ini.ReadNumber(kStand, "Siege_KRK", 0);
-  s.PlayerWins = ini.ReadNumber(kStand, "Siege_Spieler", 0);
-  s.Draws = ini.ReadNumber(kStand, "Unentschieden", 0);
+  for (const TKey& k : kKeys) {
+    if (const TFlag* flag = std::get_if<TFlag>(&k.Field)) {
+      s.*(*flag) = ini.ReadFlag(k.Section, k.Key, k.Default != 0);
+    } else if (const TNumber* number = std::get_if<TNumber>(&k.Field)) {
+      s.*(*number) = ini.ReadNumber(k.Section, k.Key, k.Default);
+    } else if (const TOffset* offset = std::get_if<TOffset>(&k.Field)) {
+      // Only the lowest byte counts, as in an 8-bit offset.
+      s.*(*offset) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ini.ReadNumber(k.Section, k.Key, k.Default)));
+    } else {
+      const TName name = std::get<TName>(k.Field);
+      const std::optional<std::string_view> stored = ini.Find(k.Section, k.Key);
+      if (!stored) s.*name = LoadText(TextNumber(kGermanTexts, TTextSlot::DefaultName));  // German in either language
+      else if (unicode) s.*name = NameFromUnicode(*stored);
+      else s.*name = Cp1252ToUtf8(ini.ReadText(k.Section, k.Key, {}));
+    }
+  }
   return s;
 }
 
 void WriteInto(TProfile& ini, const TSettings& settings, bool unicode) {
-  const std::string name = Utf8ToCp1252(OneLine(settings.PlayerName));
-  ini.WriteFlag(kConfig, "Start", settings.ComputerStarts);
-  ini.WriteFlag(kConfig, "Modus", settings.StrongMode);
-  ini.WriteNumber(kConfig, "Sprache", settings.Language);
-  ini.WriteText(kStand, "Spieler_Name", unicode ? Cp1252ToUtf8(name) : name);
-  ini.WriteNumber(kStand, "Siege_KRK", settings.ComputerWins);
-  ini.WriteNumber(kStand, "Siege_Spieler", settings.PlayerWins);
-  ini.WriteNumber(kStand, "Unentschieden", settings.Draws);
+  for (const TKey& k : kKeys) {
+    if (const TFlag* flag = std::get_if<TFlag>(&k.Field)) {
+      ini.WriteFlag(k.Section, k.Key, settings.*(*flag));
+    } else if (const TNumber* number = std::get_if<TNumber>(&k.Field)) {
+      ini.WriteNumber(k.Section, k.Key, settings.*(*number));
+    } else if (const TOffset* offset = std::get_if<TOffset>(&k.Field)) {
+      ini.WriteNumber(k.Section, k.Key, settings.*(*offset));
+    } else {
+      const std::string bytes = Utf8ToCp1252(OneLine(settings.*std::get<TName>(k.Field)));
+      ini.WriteText(k.Section, k.Key, unicode ? Cp1252ToUtf8(bytes) : bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "text/Cp1252.h"
-#include "text/Utf8.h"
 
 #include <array>
 #include <cstdint>
+
+#include "text/Utf8.h"
 
 namespace {
 
@@ -13,47 +14,6 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
-
-// Decodes one well-formed UTF-8 sequence at `at` and moves past it. A malformed one (stray
-// continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short) gives nothing and
-// moves past its first byte only.
-std::optional<char32_t> NextChar(std::string_view s, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    ++at;
-    return std::nullopt;
-  }
-  if (s.size() - at < length) {
-    ++at;
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return std::nullopt;
-    }
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++at;
-    return std::nullopt;
-  }
-  at += length;
-  return c;
-}
 
 }  // namespace
 
@@ -87,7 +47,7 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* exact) {
   out.reserve(utf8.size());
   bool all = true;
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::optional<char32_t> c = NextChar(utf8, at);
+    const std::optional<char32_t> c = NextUtf8(utf8, at);
     const std::optional<unsigned char> b = c ? UnicodeToCp1252(*c) : std::nullopt;
     if (!b) all = false;
     out += b ? static_cast<char>(*b) : '?';

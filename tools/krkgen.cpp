@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     };
 
     const Image board1 = Opaque(Board(1)), board2 = Opaque(Board(2));
-    add("BACKGROUND", ".bmp", BmpIndexed(Quantize(board1, 256, nullptr), 8));
-    add("BACKGROUND@2", ".bmp", Bmp24(board2));
+    add(kBackgroundResource, ".bmp", BmpIndexed(Quantize(board1, 256, nullptr), 8));
+    add(TwiceSizeName(kBackgroundResource), ".bmp", Bmp24(board2));
 
     const std::array<StoneLook, 4> looks = {CrossLook(StripesFill), CrossLook(DotsFill), CrossLook(MarbleFill),
                                             RingLook()};
@@ -143,19 +143,19 @@ int main(int argc, char** argv) {
       add(kStoneResources[i], ".bmp", BmpIndexed(Quantize(OnGround(Stone(looks[i], 1)), 256, &kYellow), 8));
       big[i] = OnGround(Stone(looks[i], 2));
     }
-    for (int i = 0; i < 4; ++i) add(std::string(kStoneResources[i]) + "@2", ".bmp", Bmp24(big[i]));
+    for (int i = 0; i < 4; ++i) add(TwiceSizeName(kStoneResources[i]), ".bmp", Bmp24(big[i]));
 
-    add("MAINICON", ".ico", MainIcon());
-    add("ABOUTPIC", ".bmp", Bmp24(Opaque(About())));
-    add("OKGLYPH", ".bmp", BmpIndexed(OkGlyph(), 4));
-    add("SND_SHIT", ".wav", Wav(Grumble(38194)));
-    add("SND_FUNKY", ".wav", Wav(Funky(63297)));
+    add(kIconResource, ".ico", MainIcon());
+    add(kAboutPictureResource, ".bmp", Bmp24(Opaque(About())));
+    add(kOkGlyphResource, ".bmp", BmpIndexed(OkGlyph(), 4));
+    add(kPlayerWinSound, ".wav", Wav(Grumble(38194)));
+    add(kComputerWinSound, ".wav", Wav(Funky(63297)));
 
     for (const Resource& r : res) WriteFile(out / r.File, r.Data);
     // What every start reads sits together in the program file, apart from the pictures at
     // twice the size and the About box's, so that reading it maps as few pages as possible.
     const auto readAtStart = [](const Resource& r) {
-      return r.Name.find('@') == std::string::npos && r.Name != "ABOUTPIC" && r.Name != "OKGLYPH";
+      return r.Name.find('@') == std::string::npos && r.Name != kAboutPictureResource && r.Name != kOkGlyphResource;
     };
     std::stable_partition(res.begin(), res.end(), readAtStart);
     WriteFile(out / "krk_resources.cpp", EmbeddingSource(res));

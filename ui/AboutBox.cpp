@@ -1,20 +1,22 @@
 #include "ui/AboutBox.h"
-#include "ui/Dialogs.h"
-#include "ui/QtText.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QHideEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleOptionButton>
 
+#include "resources/Resources.h"
 #include "text/StringTable.h"
+#include "ui/Centring.h"
 #include "ui/Pictures.h"
+#include "ui/QtText.h"
+#include "ui/Unmaximised.h"
 
 // A panel framed by a lowered outer bevel around a raised inner one, one pixel each.
 class TBevelPanel final : public QWidget {
@@ -101,7 +103,7 @@ class TGlyphButton final : public QPushButton {
 // The 32 x 16 glyph holds the normal and the greyed image side by side; the colour of its
 // bottom-left pixel is transparent.
 std::pair<QPixmap, QPixmap> LoadGlyph() {
-  QImage strip = LoadBitmapResource("OKGLYPH");
+  QImage strip = LoadBitmapResource(kOkGlyphResource);
   if (strip.width() < 32 || strip.height() < 16) return {};
   strip = strip.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = strip.pixel(0, strip.height() - 1);
@@ -136,7 +138,7 @@ TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
   ProgramIcon->setObjectName("ProgramIcon");
   ProgramIcon->setGeometry(8, 8, 65, 65);
   ProgramIcon->setScaledContents(true);
-  ProgramIcon->setPixmap(QPixmap::fromImage(LoadBitmapResource("ABOUTPIC")));
+  ProgramIcon->setPixmap(QPixmap::fromImage(LoadBitmapResource(kAboutPictureResource)));
 
   ProductName = Label(Panel1, "ProductName", {88, 8, 185, 13}, "MS Sans Serif", true, false);
   Version = Label(Panel1, "Version", {88, 24, 185, 57}, "Arial", false, true);

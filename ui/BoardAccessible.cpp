@@ -1,5 +1,4 @@
 #include "ui/BoardAccessible.h"
-#include "ui/QtText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,6 +9,7 @@
 #include "text/CellNames.h"
 #include "ui/CellRect.h"
 #include "ui/MainWindow.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-class QPoint;
 class QWidget;
 
 class IDialogs {
@@ -21,16 +20,5 @@ class IDialogs {
                                                const std::string& prompt, const std::string& preset) = 0;
 };
 
-// The real boxes, built on QMessageBox and QInputDialog.
+// The real boxes: message boxes on QMessageBox, the name box (ui/NameBox.h) on QInputDialog.
 IDialogs& QtDialogs();
-
-// Message texts break lines with line feed + carriage return; a label wants plain line feeds.
-std::string DisplayLines(const std::string& text);
-
-// Where a box goes so that it shows centred on the screen with its frame, which the window
-// manager adds only once the box is shown: the owner's frame stands in for it.
-QPoint CentredOnScreen(const QWidget& box, const QWidget* owner);
-
-// Keeps a window of fixed size at its size on Wayland, where Qt's own frame offers maximising
-// all the same. `window` owns what this sets up.
-void KeepUnmaximised(QWidget& window);

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QSet>
 
+class QWidget;
+
 class THeldKeys {
  public:
   struct TPress {
@@ -45,3 +47,8 @@ class THeldKeys {
     bool Held = false;
   } Last_;
 };
+
+// Makes `box` ignore the repeats of a key held down since before it opened, Enter on the stone
+// that ended a game say: they must not close the box before the player has seen it. A key
+// pressed in the box repeats as ever. `box` owns what this sets up.
+void IgnoreKeysHeldBefore(QWidget& box);

@@ -1,5 +1,4 @@
 #include "ui/MainWindow.h"
-#include "ui/QtText.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -9,11 +8,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
-#include <QTimer>
 
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
@@ -22,24 +21,15 @@
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
 #include "ui/CellRect.h"
+#include "ui/Menu.h"
 #include "ui/MenuAccessible.h"
+#include "ui/QtText.h"
+#include "ui/Unmaximised.h"
 
 namespace {
 
-// Shortcut names as the menu shows them: the toolkit's German key names in both languages.
-struct TShortcut {
-  QKeySequence Keys;
-  const char* Shown;
-};
-const TShortcut kNewGameKey{QKeySequence(Qt::Key_F1), "F1"};
-const TShortcut kPlayerStartsKey{QKeySequence(Qt::Key_F2), "F2"};
-const TShortcut kComputerStartsKey{QKeySequence(Qt::Key_F3), "F3"};
-const TShortcut kStrongModeKey{QKeySequence(Qt::CTRL | Qt::Key_U), "Strg+U"};
-const TShortcut kAboutKey{QKeySequence(Qt::CTRL | Qt::Key_P), "Strg+P"};
-const TShortcut kEndKey{QKeySequence(Qt::ALT | Qt::Key_F4), "Alt+F4"};
-
 QIcon ProgramIcon() {
-  const TResource res = FindResource("MAINICON");
+  const TResource res = FindResource(kIconResource);
   QPixmap pixmap;
   if (res) pixmap.loadFromData(res.Data, static_cast<uint>(res.Size), "ICO");
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
@@ -69,49 +59,27 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
 
   popup1 = new QMenu(this);
   popup1->setObjectName("popup1");
-  NeuesSpiel1 = MenuItem("NeuesSpiel1");
-  SpName = MenuItem("SpName");
-  N2 = MenuItem("N2", true);
-  Spieler = MenuItem("Spieler");
-  KRK = MenuItem("KRK");
-  N1 = MenuItem("N1", true);
-  UguModus = MenuItem("UguModus");
-  N4 = MenuItem("N4", true);
-  lgDeutsch = MenuItem("lgDeutsch");
-  lgEnglisch = MenuItem("lgEnglisch");
-  N3 = MenuItem("N3", true);
-  About = MenuItem("About");
-  Ende = MenuItem("Ende");
-
   // Radio bullets need a group; the marks themselves always come from Settings (SetMarks).
-  for (auto pair : {std::pair{Spieler, KRK}, std::pair{lgDeutsch, lgEnglisch}}) {
-    auto* group = new QActionGroup(this);
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction* item : {pair.first, pair.second}) {
-      item->setCheckable(true);
+  QActionGroup* groups[3] = {};
+  for (const TMenuItem& row : MenuItems()) {
+    QAction* item = MenuItem(row.Name, row.Kind == TMenuKind::Separator);
+    this->*row.Item = item;
+    if (row.Kind == TMenuKind::Radio || row.Kind == TMenuKind::Check) item->setCheckable(true);
+    if (row.Pair != TMenuPair::None) {
+      QActionGroup*& group = groups[static_cast<int>(row.Pair)];
+      if (!group) {
+        group = new QActionGroup(this);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+      }
       group->addAction(item);
     }
+    if (row.Shown) {
+      item->setShortcut(QKeySequence(row.Key));
+      item->setShortcutContext(Qt::WindowShortcut);
+      addAction(item);  // shortcuts work with the menu closed, while this window is active
+    }
+    if (row.Click) connect(item, &QAction::triggered, this, [this, &row, item] { row.Click(*this, item); });
   }
-  UguModus->setCheckable(true);
-
-  const std::pair<QAction*, const TShortcut*> keyed[] = {
-      {NeuesSpiel1, &kNewGameKey}, {Spieler, &kPlayerStartsKey}, {KRK, &kComputerStartsKey},
-      {UguModus, &kStrongModeKey}, {About, &kAboutKey},         {Ende, &kEndKey}};
-  for (auto [item, key] : keyed) {
-    item->setShortcut(key->Keys);
-    item->setShortcutContext(Qt::WindowShortcut);
-    addAction(item);  // shortcuts work with the menu closed, while this window is active
-  }
-
-  connect(NeuesSpiel1, &QAction::triggered, this, [this] { NeuesSpiel1Click(); });
-  connect(SpName, &QAction::triggered, this, [this] { SpNameClick(); });
-  connect(Spieler, &QAction::triggered, this, [this] { SpielerClick(Spieler); });
-  connect(KRK, &QAction::triggered, this, [this] { SpielerClick(KRK); });
-  connect(UguModus, &QAction::triggered, this, [this] { UguModusClick(); });
-  connect(lgDeutsch, &QAction::triggered, this, [this] { lgDeutschClick(lgDeutsch); });
-  connect(lgEnglisch, &QAction::triggered, this, [this] { lgDeutschClick(lgEnglisch); });
-  connect(About, &QAction::triggered, this, [this] { AboutClick(); });
-  connect(Ende, &QAction::triggered, this, [this] { EndeClick(); });
 
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { SaveForSessionEnd(); });
@@ -140,30 +108,18 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::SetMarks() {
-  Spieler->setChecked(!Settings.ComputerStarts);
-  KRK->setChecked(Settings.ComputerStarts);
-  UguModus->setChecked(Settings.StrongMode);
-  // Any language but German checks English: a hand-edited file can hold other offsets.
-  lgDeutsch->setChecked(Settings.Language == kGermanTexts);
-  lgEnglisch->setChecked(Settings.Language != kGermanTexts);
+  for (const TMenuItem& row : MenuItems())
+    if (row.Marked) (this->*row.Item)->setChecked(row.Marked(Settings));
 }
 
 void TfrmMain::UpdateCaptions() {
   const std::uint8_t lang = Settings.Language;
-  auto caption = [](const std::string& text, const TShortcut* key = nullptr) {
-    QString s = Q(text);
-    if (key) s += QLatin1Char('\t') + QLatin1String(key->Shown);
-    return s;
-  };
-  NeuesSpiel1->setText(caption(LoadText(lang, TTextSlot::NewGame), &kNewGameKey));
-  SpName->setText(caption(LoadText(lang, TTextSlot::EnterName)));
-  Spieler->setText(caption(Settings.PlayerName + LoadText(lang, TTextSlot::PlayerStarts), &kPlayerStartsKey));
-  KRK->setText(caption(LoadText(lang, TTextSlot::ComputerStarts), &kComputerStartsKey));
-  UguModus->setText(caption(LoadText(lang, TTextSlot::StrongMode), &kStrongModeKey));
-  lgDeutsch->setText(caption(LoadText(lang, TTextSlot::German)));
-  lgEnglisch->setText(caption(LoadText(lang, TTextSlot::English)));
-  About->setText(caption(LoadText(lang, TTextSlot::AboutProgram), &kAboutKey));
-  Ende->setText(caption(LoadText(lang, TTextSlot::End), &kEndKey));
+  for (const TMenuItem& row : MenuItems()) {
+    if (row.Kind == TMenuKind::Separator) continue;
+    QString caption = Q((row.AfterName ? Settings.PlayerName : std::string()) + LoadText(lang, row.Text));
+    if (row.Shown) caption += QLatin1Char('\t') + QLatin1String(row.Shown);
+    (this->*row.Item)->setText(caption);
+  }
 }
 
 // ---- Drawing -------------------------------------------------------------------------------

@@ -3,18 +3,17 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
-#include <QActionGroup>
 #include <QMenu>
 #include <QPointer>
 
 #include "ui/MainWindow.h"
+#include "ui/Menu.h"
 
 namespace {
 
-// What follows the tab in a caption: the shortcut as the menu shows it ("Strg+U").
-QString ShownShortcut(const QString& caption) {
-  const qsizetype tab = caption.indexOf(QLatin1Char('\t'));
-  return tab < 0 ? QString() : caption.mid(tab + 1);
+// The game window whose menu holds `menu`.
+const TfrmMain* WindowOf(const QMenu* menu) {
+  return menu ? qobject_cast<const TfrmMain*>(menu->parentWidget()) : nullptr;
 }
 
 // The letter after a single "&": the item's access key in the open menu.
@@ -31,6 +30,16 @@ QString AccessKey(const QString& caption) {
 class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   TMenuItemAccessible(QMenu* menu, QAction* action) : Menu_(menu), Action_(action) {}
+  // The item's row in the menu; null for an action the menu has no row for.
+  const TMenuItem* Row() const {
+    const TfrmMain* window = WindowOf(Menu_);
+    return window ? MenuItemOf(*window, Action_) : nullptr;
+  }
+  // The shortcut as the menu shows it ("Strg+U"), empty for none.
+  QString Shortcut() const {
+    const TMenuItem* row = Row();
+    return row && row->Shown ? QString::fromLatin1(row->Shown) : QString();
+  }
   bool isValid() const override { return Menu_ && Action_; }
   QObject* object() const override { return Action_; }
   QWindow* window() const override { return Menu_ ? Menu_->windowHandle() : nullptr; }
@@ -42,7 +51,7 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name: return Action_->isSeparator() ? QString() : SpokenCaption(Action_->text());
-      case QAccessible::Accelerator: return ShownShortcut(Action_->text());
+      case QAccessible::Accelerator: return Shortcut();
       default: return {};
     }
   }
@@ -52,9 +61,14 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
     return QRect(Menu_->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override {
-    if (Action_->isSeparator()) return QAccessible::Separator;
-    if (!Action_->isCheckable()) return QAccessible::MenuItem;
-    return Action_->actionGroup() ? QAccessible::RadioButton : QAccessible::CheckBox;
+    const TMenuItem* row = Row();
+    switch (row ? row->Kind : TMenuKind::Command) {
+      case TMenuKind::Separator: return QAccessible::Separator;
+      case TMenuKind::Radio: return QAccessible::RadioButton;
+      case TMenuKind::Check: return QAccessible::CheckBox;
+      case TMenuKind::Command: break;
+    }
+    return Action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
   }
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -84,7 +98,7 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
   // Access key, path and accelerator, as screen readers read a menu item's key binding.
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name != pressAction()) return {};
-    return {AccessKey(Action_->text()), QString(), ShownShortcut(Action_->text())};
+    return {AccessKey(Action_->text()), QString(), Shortcut()};
   }
 
  private:
@@ -117,10 +131,7 @@ class TMenuAccessible final : public QAccessibleWidget {
   }
 };
 
-bool IsGameMenu(QObject* object) {
-  auto* menu = qobject_cast<QMenu*>(object);
-  return menu && qobject_cast<TfrmMain*>(menu->parentWidget());
-}
+bool IsGameMenu(QObject* object) { return WindowOf(qobject_cast<QMenu*>(object)) != nullptr; }
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
   if (key == QLatin1String("QMenu") && IsGameMenu(object)) return new TMenuAccessible(static_cast<QMenu*>(object));

@@ -1,7 +1,7 @@
 #pragma once
 // The game menu's items as screen readers see them: the caption without the shortcut shown
-// after it, which becomes the item's accelerator; the two pairs of choices as radio items and
-// the strong mode as a check item, each with its mark.
+// after it, and the shortcut as the item's accelerator, as the menu's rows (ui/Menu.h) give it;
+// the two pairs of choices as radio items and the strong mode as a check item, each with its mark.
 #include <QString>
 
 // Installs the accessibility factory for the game menu's items (once per program).

@@ -69,7 +69,7 @@ constexpr QRgb kPureYellow = qRgb(255, 255, 0);
 }  // namespace
 
 void TPictures::Load() {
-  Background = QPixmap::fromImage(LoadBitmapResource("BACKGROUND"));
+  Background = QPixmap::fromImage(LoadBitmapResource(kBackgroundResource));
   Steine.Clear();
   for (const char* name : kStoneResources) Steine.AddMasked(LoadBitmapResource(name), kPureYellow);
 }
@@ -78,21 +78,23 @@ void TPictures::Load() {
 void TPictures::LoadTwice() const {
   if (TwiceLoaded_) return;
   TwiceLoaded_ = true;
-  Background2 = QPixmap::fromImage(LoadBitmapResource("BACKGROUND@2"));
+  Background2 = QPixmap::fromImage(LoadBitmapResource(TwiceSizeName(kBackgroundResource).c_str()));
   Background2.setDevicePixelRatio(2.0);
   Steine2.Clear();
   for (const char* name : kStoneResources) {
-    const QImage twice = LoadBitmapResource((std::string(name) + "@2").c_str());
+    const QImage twice = LoadBitmapResource(TwiceSizeName(name).c_str());
     if (!twice.isNull()) Steine2.AddMasked(twice, kPureYellow, 2.0);
   }
 }
 
 const QPixmap& TPictures::BackgroundFor(qreal ratio) const {
-  if (ratio > 1.5) LoadTwice();
-  return ratio > 1.5 && !Background2.isNull() ? Background2 : Background;
+  if (!TakesTwiceSize(ratio)) return Background;
+  LoadTwice();
+  return Background2.isNull() ? Background : Background2;
 }
 
 const TImageList& TPictures::SteineFor(qreal ratio) const {
-  if (ratio > 1.5) LoadTwice();
-  return ratio > 1.5 && Steine2.Count() == 4 ? Steine2 : Steine;
+  if (!TakesTwiceSize(ratio)) return Steine;
+  LoadTwice();
+  return Steine2.Count() == 4 ? Steine2 : Steine;
 }

@@ -20,6 +20,10 @@ class TImageList {
   QVector<QPixmap> Images_;
 };
 
+// A screen above this device pixel ratio takes the pictures drawn at twice the size.
+inline constexpr qreal kTwiceSizeAbove = 1.5;
+inline bool TakesTwiceSize(qreal ratio) { return ratio > kTwiceSizeAbove; }
+
 // Both sets of pictures: the 8-bit bitmaps for ordinary screens, and the ones drawn at twice
 // the size for screens of device pixel ratio 2.
 struct TPictures {

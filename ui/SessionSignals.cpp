@@ -1,10 +1,11 @@
 #include "ui/SessionSignals.h"
 
-#include <QSocketNotifier>
-#include <csignal>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   shot = shot.convertToFormat(QImage::Format_RGB32);
-  const QImage board = Bitmap("BACKGROUND");
+  const QImage board = Bitmap(kBackgroundResource);
   if (find) {
     for (int y = 0; y + kBoardSize <= shot.height(); ++y)
       for (int x = 0; x + kBoardSize <= shot.width(); ++x)

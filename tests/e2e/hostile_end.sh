@@ -62,21 +62,17 @@ start_wayland_game
 main=$(wait_toplevel Krakelino)
 weston_find_board
 [ "$(weston_board)" = "........." ] || fail "Wayland: a bare board expected, saw $(weston_board)"
-weston_focus
+weston_focus "$main"
 xdotool key ctrl+u
-# Plays on the first free cell until a result box shows, then closes it. After each press the
-# box is waited for a moment; a press that was lost is made again.
+# Plays on the first free cell until a result box shows, then closes it.
 result=""
 for _ in $(seq 9); do
   b=$(weston_board)
   free=$(expr index "$b" .)
   [ "$free" -gt 0 ] || fail "Wayland: no free cell left and no result box: $b"
   weston_press "$free"
-  for _ in $(seq 20); do
-    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-      [ -n "$(toplevel_id "$title")" ] && { result=$title; break 3; }
-    done
-    sleep 0.05
+  for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+    [ -n "$(toplevel_id "$title")" ] && { result=$title; break 2; }
   done
 done
 [ -n "$result" ] || fail "Wayland: no result box"

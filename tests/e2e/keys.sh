@@ -45,8 +45,7 @@ xdotool windowactivate --sync "$MAIN"
 hold Return 1.5
 [ "$(board)" = "........." ] || fail "Enter held on the bare board placed: $(board)"
 xdotool key Return
-sleep 0.3
-b=$(board)
+b=$(board_like '^....O....$')
 [ "${b:4:1}" = O ] && [ "$(count "$b" 123)" = 1 ] || fail "Enter on the mark should place once in the centre: $b"
 
 xdotool key alt+F4

@@ -7,10 +7,9 @@ start_game
 
 # Opens the popup menu with a right click and chooses by the keys given.
 menu() {
-  xdotool mousemove --window "$MAIN" 150 150 click 3
-  sleep 0.3
+  open_menu
   xdotool key "$@"
-  sleep 0.3
+  wait_menu_gone
 }
 
 menu u                                  # Ugu Ugu-Modus off
@@ -29,21 +28,25 @@ box=$(wait_window "About Krakelino...")
 # The box does not keep the board under it: with the box laid over the board, a click on the
 # board's uncovered corner brings the board in front, and the click plays there.
 read -r bx by < <(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
+before=$(xdotool getwindowgeometry --shell "$box")
 xdotool windowmove "$box" $((bx + 20)) $((by + 20))
-sleep 0.3
+for _ in $(seq 200); do [ "$(xdotool getwindowgeometry --shell "$box")" != "$before" ] && break; sleep 0.05; done
 xdotool mousemove --window "$MAIN" 290 290 click 1
-sleep 0.4
-stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
-stack=${stack#*# }
-order=$(tr -d ' ' <<<"$stack" | tr ',' '\n' | grep -nx -e "$(printf '0x%x' "$MAIN")" -e "$(printf '0x%x' "$box")" | cut -d: -f2 | tr '\n' ' ')
-[ "$order" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] || fail "the board did not come in front of the About box: $stack"
-b=$(board)
+# The board's window and the About box, bottom to top.
+order() {
+  stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
+  stack=${stack#*# }
+  tr -d ' ' <<<"$stack" | tr ',' '\n' | grep -nx -e "$(printf '0x%x' "$MAIN")" -e "$(printf '0x%x' "$box")" | cut -d: -f2 | tr '\n' ' '
+}
+for _ in $(seq 200); do [ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] && break; sleep 0.05; done
+[ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] || fail "the board did not come in front of the About box: $stack"
+b=$(board_like '^.{8}O$')
 [ "${b:8:1}" = O ] || fail "the click on the board in front of the About box placed no ring: $b"
 menu a                                  # About on the shown box brings it to the front again
 xdotool key Return
 wait_gone "About Krakelino..."
 menu k                                  # Krakelino start: the computer opens at once
-b=$(board)
+b=$(board_like '^[^123]*[123][^123]*$')
 [ "$(count "$b" 123)" = 1 ] || fail "the computer's opening stone expected, saw $b"
 menu e e Return                         # "&English" and "&End" share their key: the second is End
 wait_exit

@@ -42,7 +42,7 @@ start_orca() {
   ORCA_PID=$!
   PIDS+=($ORCA_PID)
   HEARD=0 HEARD_BEFORE=0
-  said "Screen reader on." 30
+  said "Screen reader on." 60
 }
 
 stop_orca() {
@@ -52,10 +52,10 @@ stop_orca() {
   kill -KILL "$ORCA_PID" 2>/dev/null || true
 }
 
-# Waits (at most $2 seconds, 30 by default: a loaded machine or a sanitizer build is slow) for an utterance after the last one heard that
-# starts with $1; moves past it and sets LAST to it.
+# Waits (at most $2 seconds, 60 by default: a loaded machine or a sanitizer build is slow) for
+# an utterance after the last one heard that starts with $1; moves past it and sets LAST to it.
 said() {
-  local want=$1 limit=${2:-30} n
+  local want=$1 limit=${2:-60} n
   for _ in $(seq $((limit * 20))); do
     n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
       '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
@@ -74,7 +74,7 @@ said() {
 
 # The next utterance, past the echo of keys, starts with $1.
 says() {
-  said "$1" "${2:-30}"
+  said "$1" "${2:-60}"
   local skipped=""
   [ "$HEARD" -le $((HEARD_BEFORE + 1)) ] ||
     skipped=$(sed -n "$((HEARD_BEFORE + 1)),$((HEARD - 1))p" "$SPEECH" | grep -v "' {'established'" || true)
@@ -200,7 +200,20 @@ start_x
 start_buses
 start_orca
 start_game
-said "Krakelino frame." 20
+# Orca takes the game up: with its title when Qt's accessibility bridge was up before the window
+# came to the front. A bridge that comes up with the window tells of the window only from its
+# next return to the front, where back_on_board hears the title; the board is told either way.
+for _ in $(seq 1200); do
+  first=$(awk -v from="$HEARD" 'NR > from && (index($0, "SPEECH OUTPUT: '"'"'Krakelino frame.") == 1 ||
+    index($0, "SPEECH OUTPUT: '"'"'Spielfeld.") == 1) { print; exit }' "$SPEECH" 2>/dev/null || true)
+  [ -n "$first" ] && break
+  sleep 0.05
+done
+case $first in
+  *"Krakelino frame."*) said "Krakelino frame." ;;
+  *Spielfeld.*) echo "Orca took the game up at its board; its title comes on its return to the front" ;;
+  *) tail -n +$((HEARD + 1)) "$SPEECH" >&2; fail "Orca did not take the game up" ;;
+esac
 /usr/bin/python3 "$HERE/atspi_tree.py" board de || fail "the accessibility tree in German"
 
 # German: the arrows, Space, an occupied cell, then digits to the end.

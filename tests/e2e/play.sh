@@ -49,8 +49,7 @@ b=$(board)
 
 # The number pad as it comes here, Num Lock off: its 7 places in the top left cell.
 xdotool windowactivate --sync "$MAIN" key KP_Home
-sleep 0.25
-b=$(board)
+b=$(board_like '^O')
 [ "${b:0:1}" = O ] || fail "a ring expected top left after the pad's 7, saw $b"
 
 xdotool windowactivate --sync "$MAIN" key alt+F4

@@ -54,8 +54,7 @@ end_by HUP 0 "result box open"
 # ---- SIGINT with the name box open -------------------------------------------------------------
 start_game
 xdotool windowactivate --sync "$MAIN" key ctrl+u
-xdotool mousemove --window "$MAIN" 150 150 click 3
-sleep 0.3
+open_menu
 xdotool key n n Return
 wait_window "Dein Name..." >/dev/null
 xdotool type --delay 20 "Zora"

@@ -177,7 +177,8 @@ between "$(secs "$start")" 0 0.5 || fail "the sound started $(secs "$start") s a
 # ---- A second win while the first still sounds -----------------------------------------------
 
 pair=""
-for _ in $(seq 5); do
+# Two wins that quick take a few tries, the more on a busy machine.
+for _ in $(seq 10); do
   play_game
   if [ "$RESULT" != "$WIN" ]; then settle; continue; fi
   a=$WON_AT
@@ -204,7 +205,7 @@ for _ in $(seq 5); do
     fail "wins $gap s apart sounded for $pair s: not the second clip in full after the first cut off"
   break
 done
-[ -n "$pair" ] || fail "no two quick player's wins in a row in five tries"
+[ -n "$pair" ] || fail "no two quick player's wins in a row in ten tries"
 
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit

@@ -13,14 +13,11 @@ platforms=$(grep -E 'plugins/platforms/.*loaded library' "$WORK/game.log" || tru
 [[ $platforms == *"/libqwayland-"* && $platforms != *"libqxcb"* ]] ||
   fail "Qt did not load its Wayland platform by itself: ${platforms:-none}"
 
-for _ in $(seq 40); do
-  sleep 0.1
-  weston_shot
-  at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) && break
-done
-[ -n "${at:-}" ] || fail "no board on the Wayland screen"
-read -r bx by <<<"$at"
-b=$("$READER" -x "$bx" -y "$by" "$WORK/screen.png")
+find_board weston_shot
+bx=$BX by=$BY
+# weston fades a new window in: the board is read once it has come up in full.
+screen_once() { weston_shot && "$READER" -x "$bx" -y "$by" "$WORK/screen.png"; }
+b=$(settled screen_once)
 [ "$b" = "........." ] || fail "a bare board expected on weston, saw $b"
 
 kill -TERM "$GAME_PID"

@@ -20,7 +20,12 @@ xdotool search --name '^Krakelino$' >/dev/null 2>&1 && fail "the game opened an 
 
 # Qt's frame offers maximising; a press on it must leave the game whole and at its size.
 xdotool mousemove $((bx + 263)) $((by - 15)) click 1
-sleep 1.5
+# The game asks at once to be restored; weston ends a game that would not.
+for _ in $(seq 200); do
+  grep -E "rq xdg_toplevel@$main\.unset_maximized\(\)" "$WORK/proto.log" >/dev/null && break
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.05
+done
 b=$(screen_board)
 kill -0 "$GAME_PID" 2>/dev/null || { cat "$WORK/game.log" >&2; fail "the maximise button ended the game"; }
 [ "$b" = "........." ] || { cat "$WORK/game.log" >&2; fail "the board moved or went after the maximise button: $b"; }
@@ -43,18 +48,17 @@ xdotool key Return
 wait_toplevel_gone Fehler
 [ "$(screen_board)" = "$b" ] || fail "the refused press changed the board: $b -> $(screen_board)"
 
-weston_focus
+weston_focus "$main"
 xdotool key ctrl+u        # Ugu Ugu off, to be saved
-sleep 0.3
 # The About box, a window of its own on X11, is a child of the game's window here.
 xdotool key ctrl+p
 about=$(wait_toplevel "Über Krakelino...")
 grep -E "rq xdg_toplevel@$about\.set_parent\(xdg_toplevel@$main\)" "$WORK/proto.log" >/dev/null ||
   fail "the About box is not a child of the game's window"
-sleep 0.3
+wait_keyboard "$about"
 xdotool key Return
 wait_toplevel_gone "Über Krakelino..."
-weston_focus
+weston_focus "$main"
 xdotool key alt+F4
 wait_exit
 rc=0

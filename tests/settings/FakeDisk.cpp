@@ -1,9 +1,9 @@
 #include "FakeDisk.h"
 
-#include <cerrno>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 

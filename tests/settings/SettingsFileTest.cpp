@@ -1,11 +1,12 @@
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,6 @@
 #include <optional>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "FakeDisk.h"
 #include "KillLoop.h"

@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>

@@ -1,9 +1,9 @@
 // Runs with QT_SCALE_FACTOR=2, as a program and ctest entry of its own: the window draws the
 // pictures made at twice the size, not the ordinary ones stretched.
+#include "UiFixture.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "ui/Pictures.h"
-#include "UiFixture.h"
 
 class HiDpiTest : public TUiFixture {};
 

@@ -1,12 +1,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QKeyEvent>
 #include <QTimer>
 #include <ranges>
 

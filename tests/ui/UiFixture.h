@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 #include <optional>
 #include <string>

@@ -2,10 +2,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "UiFixture.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "ui/Pictures.h"
-#include "UiFixture.h"
 
 namespace {
 
