@@ -8,7 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SessionSignals.h"
-#include "ui/Sound.h"
+#include "ui/SdlSound.h"
 
 int main(int argc, char* argv[]) {
   // Answered before the toolkit starts, which needs a display and aborts without one.
