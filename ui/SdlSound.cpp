@@ -29,8 +29,10 @@ constexpr std::chrono::milliseconds kTail{250};
 // Added to the time the queue should take to play out before it counts as stuck.
 constexpr std::chrono::milliseconds kSlack{100};
 
-// One device buffer: 512 samples, about 23 ms at 22050 per second.
-constexpr Uint16 kBufferSamples = 512;
+// One device buffer: 1024 samples, about 46 ms at 22050 per second. A stream opened for the
+// sound starts with nothing in hand, and on a busy machine a buffer of half that ran dry in
+// the middle of the sound, with gaps of silence in it.
+constexpr Uint16 kBufferSamples = 1024;
 
 // Whether SDL will go to PulseAudio first: unless told otherwise, it does when a server
 // answers.
