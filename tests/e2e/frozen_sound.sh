@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
+# The player starts against the plain computer, each case afresh.
+fresh_settings() { printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$ini"; }
 
 start_pulse
 start_x
@@ -26,18 +27,6 @@ close_and_wait() {
   ENDED_IN=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.2f", n / 1e9 }')
 }
 
-# Plays (on the first free cell, against the strong computer) until a game ends with a sound;
-# leaves its box open.
-play_to_sound() {
-  for _ in $(seq 6); do
-    play_until_result "Krakelino!" "Rudi Ratlos!" "Tja, tja..."
-    [ "$RESULT" != "Tja, tja..." ] && return 0
-    xdotool key Return
-    wait_gone "$RESULT"
-  done
-  fail "six draws in a row"
-}
-
 # Closes the result box; the game goes on and takes a key.
 go_on() {
   xdotool key Return
@@ -48,20 +37,22 @@ go_on() {
 modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
 
 # ---- Frozen with the game's stream open --------------------------------------------------------
+fresh_settings
 start_game
-play_to_sound
+play_to_win
 wait_stream
 kill -STOP "$PULSE_PID"
 go_on
 close_and_wait "stream open"
-[ "$(modus)" = 0 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
+[ "$(modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
 open_time=$ENDED_IN
 kill -CONT "$PULSE_PID"
 
 # ---- Frozen before the game asks it for a stream: the sound is left connecting -------------
+fresh_settings
 kill -STOP "$PULSE_PID"
 start_game
-play_to_sound
+play_to_win
 go_on
 close_and_wait "still opening"
 [ "$(modus)" = 1 ] || fail "the close did not save the mode (still opening): Modus=$(modus)"

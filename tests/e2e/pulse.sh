@@ -200,12 +200,11 @@ close_result() {
   wait_gone "$RESULT"
 }
 
-# Any game the player does not win: its box closed and its sound (if any) over.
+# Any game the player does not win: its box closed and, while recording, its sound (if any)
+# over. Asks nothing of the server, which may be a stopped one.
 settle() {
   close_result
-  if [ "$RESULT" = Krakelino! ]; then
-    if [ -s "$REC" ]; then wait_rec $(($(pos) + 3 * RATE)); else wait_sink_idle "after the computer's win"; fi
-  fi
+  if [ "$RESULT" = Krakelino! ] && [ -s "$REC" ]; then wait_rec $(($(pos) + 3 * RATE)); fi
   return 0
 }
 
