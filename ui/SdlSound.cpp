@@ -165,20 +165,32 @@ void TSdlSound::TState::PlayOut(const TSoundClip* clip) {
   if (!OpenDevice()) return;
   const TSdl& sdl = Sdl();
   const auto playTime = [this](Uint32 bytes) { return std::chrono::milliseconds(1000LL * bytes / Rate); };
+  // The sound to play.
+  const std::uint8_t* samples = clip->Samples();
+  Uint32 size = static_cast<Uint32>(clip->Bytes());
   std::unique_lock lock(Mutex);
   const auto asked = [this] { return Pending || Closing; };
-  while (clip) {
+  while (size > 0) {
+    if (sdl.SDL_GetAudioDeviceStatus(Device) == SDL_AUDIO_STOPPED) {
+      // The device was lost while the last sound played (the server went away, or
+      // restarted): the new one gets a device of its own, if there is one to be had.
+      lock.unlock();
+      CloseDevice();
+      if (!OpenDevice()) return;
+      lock.lock();
+      if (Closing) break;
+    }
     // The queue holds its own copy of the samples.
     sdl.SDL_ClearQueuedAudio(Device);
-    sdl.SDL_QueueAudio(Device, clip->Samples(), static_cast<Uint32>(clip->Bytes()));
+    sdl.SDL_QueueAudio(Device, samples, size);
     sdl.SDL_PauseAudioDevice(Device, 0);
-    clip = nullptr;
     Uint32 before = 0;
     bool tail = false;
     // Wakes when the queue should have played out, or for a new sound or the close.
     while (!asked()) {
       const Uint32 left = sdl.SDL_GetQueuedAudioSize(Device);
-      // A lost stream (the server went away), a queue that stopped moving, or the tail done.
+      // A lost device (the rest of its sound is gone with it), a queue that stopped moving,
+      // or the tail done.
       if (sdl.SDL_GetAudioDeviceStatus(Device) != SDL_AUDIO_PLAYING || (left > 0 && left == before) ||
           (left == 0 && tail))
         break;
@@ -188,8 +200,12 @@ void TSdlSound::TState::PlayOut(const TSoundClip* clip) {
     }
     if (Pending && !Closing) {
       // A new sound cuts off the one still playing, on the device already open.
-      clip = FindSoundClip(Clips, Pending);
+      const TSoundClip* next = FindSoundClip(Clips, Pending);
       Pending = nullptr;
+      samples = next ? next->Samples() : nullptr;
+      size = next ? static_cast<Uint32>(next->Bytes()) : 0;
+    } else {
+      break;
     }
   }
   lock.unlock();

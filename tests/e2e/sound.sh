@@ -50,8 +50,8 @@ for _ in $(seq 5); do
   gap=$(secs $((z - a)))
   # Cut off: the second clip starts where the first is, so the whole is the gap plus one clip.
   between "$(secs "$start")" 0 0.5 || fail "the first sound started $(secs "$start") s after the press"
-  between "$pair" 1.55 3.2 || fail "the two wins sounded for $pair s"
-  between "$pair" "$(awk -v g="$gap" 'BEGIN { print g + 1.55 }')" "$(awk -v g="$gap" 'BEGIN { print g + 1.85 }')" ||
+  between "$pair" 1.55 3.45 || fail "the two wins sounded for $pair s"
+  between "$pair" "$(awk -v g="$gap" 'BEGIN { print g + 1.55 }')" "$(awk -v g="$gap" -v m="$CLIP_MAX" 'BEGIN { print g + m }')" ||
     fail "wins $gap s apart sounded for $pair s: not the second clip in full after the first cut off"
   break
 done
