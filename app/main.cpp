@@ -16,7 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/SessionManagerLink.h"
 #include "ui/SessionSignals.h"
-#include "ui/Sound.h"
+#include "ui/SdlSound.h"
 
 namespace {
 

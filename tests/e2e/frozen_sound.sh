@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# A sound server that stops answering (SIGSTOP) never keeps the game alive: the close saves,
-# the window goes and the process ends, whether the server froze with the game's stream open
-# or while the game was still opening it.
+# A sound server that stops answering (SIGSTOP) never holds up the game nor keeps it alive: the
+# game goes on, the close saves, the window goes and the process ends, whether the server froze
+# with the game's stream open (a win sounding) or before the game asked it for one.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
+# The player starts against the plain computer, each case afresh.
+fresh_settings() { printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$ini"; }
 
 start_pulse
 start_x
@@ -26,22 +27,33 @@ close_and_wait() {
   ENDED_IN=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.2f", n / 1e9 }')
 }
 
+# Closes the result box; the game goes on and takes a key.
+go_on() {
+  xdotool key Return
+  wait_gone "$RESULT"
+  xdotool windowactivate --sync "$MAIN" key ctrl+u  # a change for the close to save
+}
+
 modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
 
 # ---- Frozen with the game's stream open --------------------------------------------------------
+fresh_settings
 start_game
+play_to_win
 wait_stream
-xdotool windowactivate --sync "$MAIN" key ctrl+u  # a change for the close to save
 kill -STOP "$PULSE_PID"
+go_on
 close_and_wait "stream open"
-[ "$(modus)" = 0 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
+[ "$(modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
 open_time=$ENDED_IN
 kill -CONT "$PULSE_PID"
 
-# ---- Frozen before the game asks it for a stream -----------------------------------------------
+# ---- Frozen before the game asks it for a stream: the sound is left connecting -------------
+fresh_settings
 kill -STOP "$PULSE_PID"
 start_game
-xdotool windowactivate --sync "$MAIN" key ctrl+u
+play_to_win
+go_on
 close_and_wait "still opening"
 [ "$(modus)" = 1 ] || fail "the close did not save the mode (still opening): Modus=$(modus)"
 kill -CONT "$PULSE_PID"

@@ -1,22 +1,29 @@
-# A private PulseAudio for one test, after lib.sh: a null sink "krk_test" at rate $1 (22050
-# when not given), reached only through its own socket; no other server is asked, none is
-# spawned. Sets PULSE_PID. A stopped server (SIGSTOP) is resumed on exit so it can be ended.
+# A private PulseAudio for one test, after lib.sh, and the steps of hearing the game through it.
+
+RATE=22050
+
+# Starts the server: a null sink "krk_test" at rate $1 (RATE when not given), or with
+# "nosink" as $2 no sink at all; reached only through its own socket, no other server is
+# asked, none is spawned. Sets PULSE_PID. May be called again after stop_pulse: the same
+# socket, a new server. A stopped server (SIGSTOP) is resumed on exit so it can be ended.
 start_pulse() {
-  local rate=${1:-22050}
+  local rate=${1:-$RATE} sink=${2:-}
   export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse.sock
   export PULSE_CLIENTCONFIG=$WORK/client.conf
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
   unset PULSE_SINK PULSE_SOURCE PULSE_PROP
   export SDL_AUDIODRIVER=pulseaudio
-  cat >"$WORK/server.pa" <<EOT
-load-module module-null-sink sink_name=krk_test rate=$rate channels=1 format=s16le
-load-module module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse.sock
-set-default-sink krk_test
-EOT
+  if [ "$sink" = nosink ]; then
+    : >"$WORK/server.pa"
+  else
+    printf 'load-module module-null-sink sink_name=krk_test rate=%s channels=1 format=s16le\n' "$rate" >"$WORK/server.pa"
+  fi
+  printf 'load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n' "$XDG_RUNTIME_DIR/pulse.sock" >>"$WORK/server.pa"
+  [ "$sink" = nosink ] || printf 'set-default-sink krk_test\n' >>"$WORK/server.pa"
   # No display and no session bus: the server must not reach out to anything of the desktop.
   env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n -F "$WORK/server.pa" \
     --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --realtime=no --high-priority=no --log-target=stderr 2>"$WORK/pulse.log" &
+    --realtime=no --high-priority=no --log-target=stderr 2>>"$WORK/pulse.log" &
   PULSE_PID=$!
   PIDS+=($PULSE_PID)
   trap 'rc=$?; kill -CONT "$PULSE_PID" 2>/dev/null; set +e; (exit $rc); cleanup' EXIT
@@ -24,12 +31,212 @@ EOT
   pactl info >/dev/null 2>&1 || fail "the private sound server did not come up (see pulse.log)"
 }
 
+# Ends the server and waits until it has gone.
+stop_pulse() {
+  kill "$PULSE_PID"
+  wait "$PULSE_PID" 2>/dev/null || true
+  ! pactl info >/dev/null 2>&1 || fail "the sound server still answers"
+}
+
+# Whether the mixer lists a stream of the game; its list in $WORK/sink-inputs.txt.
+has_stream() {
+  pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
+  grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt"
+}
+
 # Waits until the mixer lists the game's stream: its sound device is open.
 wait_stream() {
-  for _ in $(seq 100); do
-    pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
-    grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt" && return 0
+  for _ in $(seq 100); do has_stream && return 0; sleep 0.05; done
+  fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+}
+
+sink_state() { pactl list sinks short | awk '$2 == "krk_test" { print $NF }'; }
+
+# Waits until the game has no stream left and the sink is no longer running ($1 says when).
+wait_sink_idle() {
+  for _ in $(seq 200); do
+    ! has_stream && [ "$(sink_state)" != RUNNING ] && return 0
     sleep 0.05
   done
-  fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+  fail "$1: the game keeps a stream on the sink (sink $(sink_state)): $(grep -E 'application.name|media.name|Corked' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+}
+
+# ---- Recording the sink ---------------------------------------------------------------------
+
+REC=$WORK/rec.raw
+
+# Records the sink's monitor into REC (one byte a sample), afresh.
+start_rec() {
+  parec --device=krk_test.monitor --format=u8 --rate=$RATE --channels=1 --latency-msec=20 --raw >"$REC" 2>>"$WORK/parec.log" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$REC" ] && break; sleep 0.05; done
+  [ -s "$REC" ] || fail "nothing recorded from the null sink"
+}
+
+# Position in the recording, in samples.
+pos() { stat -c %s "$REC"; }
+
+# Waits until the recording reaches sample $1.
+wait_rec() { for _ in $(seq 200); do [ "$(pos)" -ge "$1" ] && return 0; sleep 0.05; done; fail "the recording stalls"; }
+
+# Non-silent stretches of the recording between samples $1 and $2, pauses under a quarter of
+# a second bridged: one "start length" pair a line, in samples from $1. On a loaded machine the
+# stream of a sound can run dry for a moment; the sink then plays silence, up to about a
+# tenth of a second at a time, and the sound comes out that much longer (CLIP_MAX allows for
+# it) but still in one piece.
+CLIP_MAX=2.1
+spans() {
+  head -c "$2" "$REC" | tail -c +$(($1 + 1)) | od -An -v -tu1 -w1 |
+    awk -v gap=$((RATE / 4)) '
+      { if ($1 > 130 || $1 < 126) { if (s < 0 || NR - 1 - e > gap) { if (s >= 0) print s, e - s + 1; s = NR - 1 } e = NR - 1 } }
+      BEGIN { s = -1 } END { if (s >= 0) print s, e - s + 1 }'
+}
+
+secs() { awk -v n="$1" -v r=$RATE 'BEGIN { printf "%.3f", n / r }'; }
+between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= hi) }'; }
+
+# ---- Playing to a win -------------------------------------------------------------------------
+
+LINES=(123 456 789 147 258 369 159 357)
+WIN="Rudi Ratlos!"
+
+# The cell to play on board $1: one that wins, else one that blocks, else the one with the most
+# open lines through it (own stones counting extra).
+choose() {
+  local b=$1 want l i c o k free best=0 score s
+  for want in O C; do
+    for l in "${LINES[@]}"; do
+      o=0 k=0 free=0
+      for i in 0 1 2; do
+        c=${l:i:1}
+        case ${b:c-1:1} in O) o=$((o + 1)) ;; [123]) k=$((k + 1)) ;; .) free=$c ;; esac
+      done
+      if [ "$free" -gt 0 ] && { { [ $want = O ] && [ $o = 2 ]; } || { [ $want = C ] && [ $k = 2 ]; }; }; then
+        echo "$free"; return
+      fi
+    done
+  done
+  score=-1
+  for c in 5 1 3 7 9 2 4 6 8; do
+    [ "${b:c-1:1}" = . ] || continue
+    s=0
+    for l in "${LINES[@]}"; do
+      case $l in *$c*) ;; *) continue ;; esac
+      o=0 k=0
+      for i in 0 1 2; do case ${b:${l:i:1}-1:1} in O) o=$((o + 1)) ;; [123]) k=$((k + 1)) ;; esac; done
+      [ $k = 0 ] && s=$((s + 1 + 2 * o))
+    done
+    [ $s -gt $score ] && { score=$s; best=$c; }
+  done
+  echo "$best"
+}
+
+# Whether board $1 shows three in a line of player ($2 = O) or computer ($2 = C).
+has_line() {
+  local b=$1 l i n
+  for l in "${LINES[@]}"; do
+    n=0
+    for i in 0 1 2; do
+      case ${b:${l:i:1}-1:1} in O) [ $2 = O ] && n=$((n + 1)) ;; [123]) [ $2 = C ] && n=$((n + 1)) ;; esac
+    done
+    [ $n = 3 ] && return 0
+  done
+  return 1
+}
+
+# The board as board() reads it, through a picture format quicker to write.
+look() {
+  import -window "$MAIN" "$WORK/shot.ppm" 2>/dev/null
+  "$READER" "$WORK/shot.ppm"
+}
+
+press() { xdotool mousemove --window "$MAIN" $((50 + 100 * (($1 - 1) % 3))) $((50 + 100 * (($1 - 1) / 3))) click 1; }
+
+# Plays one game from a fresh board, against the plain computer with the player starting.
+# Sets RESULT to the title of its result box (left open) and WON_AT to the recording position
+# at the winning press (with no recording running, 0). With "quick", the third ring goes where
+# it wins without looking first; a refused press there (the computer took the cell) is closed
+# and the game played on as usual.
+play_game() {
+  local quick=${1:-} b=......... cell before n
+  RESULT=""
+  while :; do
+    cell=$(choose "$b")
+    before=$(count "$b" O)
+    b=${b:0:cell-1}O${b:cell}
+    n=$(pos 2>/dev/null || echo 0)
+    press "$cell"
+    if has_line "$b" O; then
+      for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "^$WIN\$" >/dev/null 2>&1 && { RESULT=$WIN; WON_AT=$n; return 0; }
+        if xdotool search --onlyvisible --name '^Fehler$' >/dev/null 2>&1; then
+          [ -n "$quick" ] || fail "a press on a free cell was refused"
+          xdotool key Return
+          wait_gone Fehler
+          for _ in $(seq 50); do b=$(look); [ "$(count "$b" 123)" -ge 2 ] && break; done
+          quick=""
+          continue 2
+        fi
+        sleep 0.02
+      done
+      fail "no result after a winning press"
+    fi
+    if [ "$(count "$b" .)" = 0 ]; then RESULT="Tja, tja..."; break; fi
+    # In a hurry, the second ring is followed by the third at once.
+    if [ -n "$quick" ] && [ "$before" = 1 ]; then
+      cell=$(choose "$b")
+      has_line "${b:0:cell-1}O${b:cell}" O && continue
+    fi
+    # The computer answers within the press; wait until the window shows both stones.
+    for _ in $(seq 100); do
+      b=$(look)
+      [ "$(count "$b" O)" -gt "$before" ] && [ "$(count "$b" 123)" -gt "$before" ] && break
+      sleep 0.02
+    done
+    [ "$(count "$b" 123)" -gt "$before" ] || fail "no answer from the computer: $b"
+    if has_line "$b" C; then RESULT=Krakelino!; break; fi
+  done
+  wait_window "$RESULT" >/dev/null
+}
+
+close_result() {
+  xdotool key Return
+  wait_gone "$RESULT"
+}
+
+# Any game the player does not win: its box closed and, while recording, its sound (if any)
+# over. Asks nothing of the server, which may be a stopped one.
+settle() {
+  close_result
+  if [ "$RESULT" = Krakelino! ] && [ -s "$REC" ]; then wait_rec $(($(pos) + 3 * RATE)); fi
+  return 0
+}
+
+# Plays until a player's win (six games at most), leaving its box open.
+play_to_win() {
+  for _ in $(seq 6); do
+    play_game
+    [ "$RESULT" = "$WIN" ] && return 0
+    settle
+  done
+  fail "no player's win in six games"
+}
+
+# Plays to a player's win and hears it out: one sound, started within half a second of the
+# press and lasting the whole clip. Sets HEARD_AFTER and HEARD_FOR (seconds); $1 says which.
+hear_win() {
+  local first s start len
+  play_to_win
+  first=$WON_AT
+  # While it sounds, the mixer names the game's stream.
+  wait_stream
+  wait_rec $((first + 5 * RATE / 2))
+  close_result
+  mapfile -t s < <(spans "$first" $((first + 5 * RATE / 2)))
+  [ ${#s[@]} = 1 ] || fail "$1: one sound expected after the win, heard ${#s[@]} (start, length in samples): ${s[*]}"
+  read -r start len <<<"${s[0]}"
+  HEARD_FOR=$(secs "$len")
+  HEARD_AFTER=$(secs "$start")
+  between "$HEARD_FOR" 1.55 "$CLIP_MAX" || fail "$1: the win sounded for $HEARD_FOR s"
+  between "$HEARD_AFTER" 0 0.5 || fail "$1: the sound started $HEARD_AFTER s after the press"
 }

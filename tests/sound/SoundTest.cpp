@@ -1,5 +1,8 @@
-// The sounds through SDL's disk driver, which writes what the device would play to a file.
+// The sounds through SDL's disk driver, which writes what the device would play to a file (one
+// file a device: each opening starts it afresh).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,10 +15,11 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include "ui/Sound.h"
+#include "ui/SdlSound.h"
 
 namespace {
 
@@ -24,9 +28,9 @@ std::string TempPath(const char* name) {
   return std::string(dir ? dir : "/tmp") + "/krk-sound-" + std::to_string(getpid()) + "-" + name;
 }
 
+// Until the sound has played out and its device is closed again.
 void WaitUntilPlayed(const TSdlSound& sound) {
-  for (int i = 0; i < 1000 && sound.QueuedBytes() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the device's own buffer
+  ASSERT_TRUE(sound.WaitUntilQuiet(std::chrono::seconds(30))) << "the sound never ends";
 }
 
 // The span from the first to the last sample that is not silence (128), in samples.
@@ -51,30 +55,45 @@ struct Disk {
 
 }  // namespace
 
-TEST(SoundTest, PlaysTheWholeSoundAndNothingForAnUnknownName) {
-  Disk disk("whole", "0");
+// Every sound opens a device of its own and closes it once played out; each plays whole, the
+// first after the device was closed as well as the very first.
+TEST(SoundTest, PlaysEachSoundWholeOnADeviceOfItsOwnAndNothingForAnUnknownName) {
+  Disk disk("whole", "1");
   {
     TSdlSound sound;
-    ASSERT_TRUE(sound.OpenNow());
+    sound.Prepare();
+    EXPECT_TRUE(sound.WaitUntilQuiet(std::chrono::seconds(5)));
     sound.Play("NO_SUCH_SOUND");
-    EXPECT_EQ(sound.QueuedBytes(), 0u);
-    sound.Play("SND_SHIT");
     WaitUntilPlayed(sound);
+    EXPECT_EQ(sound.DevicesOpened(), 0) << "neither getting ready nor an unknown name opens a device";
+
+    const struct {
+      const char* name;
+      std::size_t samples;
+    } sounds[] = {{"SND_SHIT", 38194u}, {"SND_FUNKY", 63297u}};
+    int opened = 0;
+    for (const auto& s : sounds) {
+      SCOPED_TRACE(s.name);
+      sound.Play(s.name);
+      WaitUntilPlayed(sound);
+      EXPECT_EQ(sound.DevicesOpened(), ++opened) << "the device closes after each sound";
+      const std::size_t span = SoundSpan(disk.path);
+      EXPECT_LE(span, s.samples);
+      EXPECT_GT(span, s.samples * 9 / 10) << "the whole sound";
+    }
     EXPECT_TRUE(sound.Close(std::chrono::seconds(5))) << "a device that answers closes";
   }
   EXPECT_FALSE(TSdlSound::AnyLeftOpen());
-  const std::size_t span = SoundSpan(disk.path);
-  EXPECT_LE(span, 38194u);
-  EXPECT_GT(span, 38194u * 9 / 10) << "about 1.73 s of sound";
 }
 
 TEST(SoundTest, ADeviceOfAnotherRateGetsTheSoundConverted) {
-  Disk disk("converted", "0");
+  Disk disk("converted", "1");
   {
     TSdlSound sound(44100);
-    ASSERT_TRUE(sound.OpenNow());
+    sound.Prepare();
     sound.Play("SND_SHIT");
     WaitUntilPlayed(sound);
+    EXPECT_EQ(sound.DevicesOpened(), 1);
   }
   const std::size_t span = SoundSpan(disk.path);
   EXPECT_LE(span, 2 * 38194u);
@@ -86,11 +105,12 @@ TEST(SoundTest, ANewSoundCutsOffTheOneStillPlaying) {
   unsetenv("SDL_DISKAUDIODELAY");
   {
     TSdlSound sound;
-    ASSERT_TRUE(sound.OpenNow());
+    sound.Prepare();
     sound.Play("SND_SHIT");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the first sound
     sound.Play("SND_FUNKY");
     WaitUntilPlayed(sound);
+    EXPECT_EQ(sound.DevicesOpened(), 1) << "the second sound goes to the device still open";
   }
   const std::size_t span = SoundSpan(disk.path);
   EXPECT_GE(span, 63297u * 9 / 10);
@@ -100,21 +120,54 @@ TEST(SoundTest, ANewSoundCutsOffTheOneStillPlaying) {
 TEST(SoundTest, WithoutAnAudioDeviceNothingPlaysAndNothingFails) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   TSdlSound sound;
-  EXPECT_FALSE(sound.OpenNow());
+  sound.Prepare();
   sound.Play("SND_FUNKY");
-  EXPECT_EQ(sound.QueuedBytes(), 0u);
+  WaitUntilPlayed(sound);
+  EXPECT_EQ(sound.DevicesOpened(), 0);
+  sound.Play("SND_FUNKY");  // and again: no device is not a state that sticks or breaks
+  WaitUntilPlayed(sound);
+  EXPECT_TRUE(sound.Close(std::chrono::seconds(5)));
 }
 
-TEST(SoundTest, PlayBeforeTheDeviceIsOpenIsSilent) {
+TEST(SoundTest, PlayBeforePrepareIsSilent) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   TSdlSound sound;
-  sound.Play("SND_SHIT");  // start-up has not opened the device yet
-  EXPECT_EQ(sound.QueuedBytes(), 0u);
-  sound.OpenInBackground();
+  sound.Play("SND_SHIT");  // start-up has not readied the sound yet
+  sound.Prepare();
+  WaitUntilPlayed(sound);
+  EXPECT_EQ(sound.DevicesOpened(), 0);
+}
+
+// In a child of the death test: no thread to be had (no address space left for its stack).
+[[noreturn]] void PlayWithoutAThread() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
+  status >> kib;
+  const rlim_t limit = static_cast<rlim_t>(kib + 1024) * 1024;  // 1 MiB more than now
+  const rlimit low{limit, limit};
+  if (kib == 0 || setrlimit(RLIMIT_AS, &low) != 0) std::_Exit(3);
+  try {
+    std::thread([] {}).join();
+    std::_Exit(4);  // threads can still be made: the limit proves nothing
+  } catch (const std::system_error&) {
+  }
+  TSdlSound sound;
+  sound.Prepare();
+  sound.Play("SND_SHIT");
+  const bool quiet = sound.WaitUntilQuiet(std::chrono::seconds(1));
+  std::_Exit(quiet && sound.DevicesOpened() == 0 && sound.Close(std::chrono::seconds(1)) ? 0 : 5);
+}
+
+// No sound then, and no abort from the std::system_error of std::thread.
+TEST(SoundTestDeathTest, NoThreadForTheSoundMeansSilence) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EXIT(PlayWithoutAThread(), ::testing::ExitedWithCode(0), "");
 }
 
 // A sound server that takes the connection and never answers, as one stopped with SIGSTOP
-// does: the device is still being opened when the sound goes, and nothing waits for it.
+// does: the sound's thread is still connecting when the sound goes, and nothing waits for it.
 TEST(SoundTest, ASoundServerThatNeverAnswersHoldsNothingUp) {
   const std::string dir = TempPath("frozen");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -134,10 +187,12 @@ TEST(SoundTest, ASoundServerThatNeverAnswersHoldsNothingUp) {
   setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
 
   auto* sound = new TSdlSound;
-  sound->OpenInBackground();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // connected, waiting for an answer
+  sound->Prepare();
   sound->Play("SND_FUNKY");
-  EXPECT_EQ(sound->QueuedBytes(), 0u);
+  // The sound's thread has connected and waits for an answer.
+  pollfd waiting{server, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 10000), 1) << "the sound never reached for the server";
+  EXPECT_FALSE(sound->WaitUntilQuiet(std::chrono::milliseconds(0)));
   // Destroyed on a thread of its own, so that a hang fails the test instead of stopping it.
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> gone = done->get_future();

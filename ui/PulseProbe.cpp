@@ -1,0 +1,78 @@
+#include "ui/PulseProbe.h"
+
+#include <dlfcn.h>
+#include <pulse/pulseaudio.h>
+
+namespace {
+
+// libpulse is loaded as SDL loads it, at run time: the program neither links nor needs it.
+struct TPulse {
+#define KRK_PULSE_FUNCTIONS(X)                                                                    \
+  X(pa_mainloop_new) X(pa_mainloop_get_api) X(pa_mainloop_iterate) X(pa_mainloop_free)            \
+  X(pa_context_new) X(pa_context_connect) X(pa_context_get_state) X(pa_context_get_server_info)   \
+  X(pa_context_disconnect) X(pa_context_unref) X(pa_operation_get_state) X(pa_operation_unref)
+#define KRK_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+  KRK_PULSE_FUNCTIONS(KRK_PULSE_POINTER)
+#undef KRK_PULSE_POINTER
+  bool Loaded = false;
+};
+
+TPulse LoadPulse() {
+  TPulse pa;
+  void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return pa;
+  bool all = true;
+#define KRK_PULSE_LOOKUP(name) all = (pa.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) && all;
+  KRK_PULSE_FUNCTIONS(KRK_PULSE_LOOKUP)
+#undef KRK_PULSE_LOOKUP
+  pa.Loaded = all;
+  return pa;
+}
+
+const TPulse& Pulse() {
+  static const TPulse pa = LoadPulse();
+  return pa;
+}
+
+struct TReply {
+  bool Done = false;
+  bool HasSink = false;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* data) {
+  auto& reply = *static_cast<TReply*>(data);
+  // Exactly the two names SDL copies.
+  reply.HasSink = info && info->default_sink_name && info->default_source_name;
+  reply.Done = true;
+}
+
+}  // namespace
+
+TPulseAnswer AskPulseForSink() {
+  const TPulse& pa = Pulse();
+  if (!pa.Loaded) return TPulseAnswer::NoServer;
+  pa_mainloop* loop = pa.pa_mainloop_new();
+  if (!loop) return TPulseAnswer::NoServer;
+  TPulseAnswer answer = TPulseAnswer::NoServer;
+  pa_context* context = pa.pa_context_new(pa.pa_mainloop_get_api(loop), "Krakelino");
+  // The server and the client configuration as SDL would find them.
+  if (context && pa.pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
+    pa_context_state_t state;
+    while ((state = pa.pa_context_get_state(context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+      if (pa.pa_mainloop_iterate(loop, 1, nullptr) < 0) break;
+    if (state == PA_CONTEXT_READY) {
+      TReply reply;
+      if (pa_operation* asked = pa.pa_context_get_server_info(context, OnServerInfo, &reply)) {
+        while (!reply.Done && pa.pa_operation_get_state(asked) == PA_OPERATION_RUNNING &&
+               PA_CONTEXT_IS_GOOD(pa.pa_context_get_state(context)))
+          if (pa.pa_mainloop_iterate(loop, 1, nullptr) < 0) break;
+        pa.pa_operation_unref(asked);
+      }
+      if (reply.Done) answer = reply.HasSink ? TPulseAnswer::Sink : TPulseAnswer::NoSink;
+    }
+    pa.pa_context_disconnect(context);
+  }
+  if (context) pa.pa_context_unref(context);
+  pa.pa_mainloop_free(loop);
+  return answer;
+}
