@@ -112,9 +112,11 @@ start_game() {
 }
 
 # One picture of the board as nine characters, '?' for a cell that is unclear; nothing when
-# there is no picture yet.
+# there is no picture yet. Without board_reader (the installed game's test has none), the
+# picture's fingerprint, which settles as the board does.
 board_once() {
-  import -window "$MAIN" "$WORK/shot.png" 2>/dev/null && "$READER" "$WORK/shot.png" 2>/dev/null
+  import -window "$MAIN" "$WORK/shot.png" 2>/dev/null || return 1
+  if [ -n "$READER" ]; then "$READER" "$WORK/shot.png" 2>/dev/null; else identify -format '%#' "$WORK/shot.png"; fi
 }
 
 # Runs "$@", a reading of the board, until two readings in a row agree and every cell in them

@@ -94,11 +94,11 @@ for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   done
   # The moment of the signal, not a wait for anything.
   [ "$offset" = 0 ] || sleep "$offset"
+  # Whether the toolkit had yet to load its X11 platform as the signal went: looked at right
+  # before it is sent, so that a busy machine can only make the answer no, never a wrong yes.
+  maps=$(<"/proc/$GAME_PID/maps") 2>/dev/null || maps=""
   kill -TERM "$GAME_PID"
-  # Whether it came before the toolkit had even loaded its X11 platform.
-  if [ "$offset" = 0 ] && kill -0 "$GAME_PID" 2>/dev/null && ! grep -q libqxcb "/proc/$GAME_PID/maps" 2>/dev/null; then
-    early=$((early + 1))
-  fi
+  [[ -n $maps && $maps != *libqxcb* ]] && early=$((early + 1))
   ends_with TERM 0 "at the start, $offset s after the handler"
   [ "$(value Modus) $(games)" = "$before" ] || fail "at the start, $offset s: the settings changed: $(cat "$ini")"
 done
