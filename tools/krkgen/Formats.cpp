@@ -1,7 +1,10 @@
 #include "Formats.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace {
 
@@ -133,7 +136,7 @@ Bytes Ico4(const Indexed& img, const std::vector<bool>& transparent) {
   return b;
 }
 
-// The deflate stream uses stored blocks only: larger files, but no compressor needed.
+// The rows unfiltered, compressed by zlib at its best, which gives the same bytes every time.
 Bytes Png(int w, int h, const std::vector<Rgb8>& rgb, const std::vector<std::uint8_t>* alpha) {
   Bytes raw;
   for (int y = 0; y < h; ++y) {
@@ -144,19 +147,11 @@ Bytes Png(int w, int h, const std::vector<Rgb8>& rgb, const std::vector<std::uin
       if (alpha) raw.push_back((*alpha)[i]);
     }
   }
-  Bytes z{0x78, 0x01};
-  std::size_t pos = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-    z.push_back(pos + n == raw.size() ? 1 : 0);
-    Put16(z, std::uint32_t(n));
-    Put16(z, std::uint32_t(~n & 0xFFFF));
-    z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-    pos += n;
-  } while (pos < raw.size());
-  std::uint32_t s1 = 1, s2 = 0;
-  for (std::uint8_t c : raw) s1 = (s1 + c) % 65521, s2 = (s2 + s1) % 65521;
-  PutBE32(z, s2 << 16 | s1);
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes z(size);
+  if (compress2(z.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+    throw std::runtime_error("zlib could not compress a picture");
+  z.resize(size);
 
   Bytes b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&](const char* type, const Bytes& data) {
