@@ -29,18 +29,8 @@ while [ $# -gt 0 ]; do
 done
 game=${game:-$build/app/krakelino}
 minimal=$build/bench/minimal_window
-for f in "$game" "$minimal"; do
-  [ -x "$f" ] || { echo "missing $f (build first: bench/run)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
+need_programs "$game" "$minimal"
 die() { echo "bench/idle.sh: $*" >&2; exit 1; }
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run

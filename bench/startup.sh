@@ -37,18 +37,8 @@ done
 harness=$build/bench/firstpaint
 game=${game:-$build/app/krakelino}
 minimal=$build/bench/minimal_window
-for f in "$harness" "$game" "$minimal"; do
-  [ -x "$f" ] || { echo "missing $f (build first: bench/run)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
+need_programs "$harness" "$game" "$minimal"
 
 export XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/run
