@@ -53,8 +53,6 @@ play_and_change() {
 # The X server's death comes last: a new X server after a killed one may take its number.
 # ---- (4) The Wayland compositor goes away -------------------------------------------------------
 printf '%s' "$initial" >"$ini"
-# No panel: nothing on weston's screen but the game to click on.
-printf '[shell]\npanel-position=none\n' >"$XDG_CONFIG_HOME/weston.ini"
 start_xvfb
 start_weston x11
 weston=${PIDS[-2]}

@@ -290,8 +290,11 @@ play_to_result() {
 # $XDG_RUNTIME_DIR, and a protocol log of every client's requests in $WORK/proto.log.
 start_weston() {
   export WAYLAND_SOCKET_NAME="krk-wl"
+  # No panel: nothing on weston's screen but the game's windows, so that no press can start a
+  # program of weston's own (its terminal launcher sits in the panel's corner).
+  printf '[shell]\npanel-position=none\n' >"$WORK/weston.ini"
   weston --backend="$1-backend.so" --use-pixman --socket="$WAYLAND_SOCKET_NAME" --width=1024 --height=768 \
-    --idle-time=0 --debug >"$WORK/weston.log" 2>&1 &
+    --idle-time=0 --config="$WORK/weston.ini" --debug >"$WORK/weston.log" 2>&1 &
   PIDS+=($!)
   local end=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$end" ]; do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && break; sleep 0.05; done
