@@ -393,14 +393,27 @@ weston_box_shows() {
   return 1
 }
 # A click on cell $1 of the board in weston's window; returns once the board shows it and the
-# game goes on, or a box has come.
+# game goes on, or a box has come. Right after a press on the frame's buttons, weston can take
+# the next click for the end of that press and hand it to no one: a click that brought nothing
+# within the bound is made once more.
 weston_press() {
-  local bx by c=$(($1 - 1)) before
+  local bx by c=$(($1 - 1)) before client presses
   read -r bx by <<<"$WESTON_BOARD"
   before=$(weston_board)
-  xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
-  press_answered "$before" weston_box_shows weston_board_once ||
-    fail "the press on cell $1 brought neither a change of the board nor a box"
+  client=$(grep -E "rq xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@${main:?}\)" "$WORK/proto.log" | tail -n1 |
+    sed -E 's/.*client (0x[0-9a-f]+) rq.*/\1/')
+  for _ in 1 2; do
+    presses=$(grep -cE "client $client ev wl_pointer@[0-9]+\.button\(" "$WORK/proto.log" || true)
+    xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
+    press_answered "$before" weston_box_shows weston_board_once && return 0
+  done
+  # Nested in X, weston now and then keeps a pointer of its own that no longer follows the X
+  # pointer, and hands the press to whatever lies under that one: then the game never had it.
+  if [ "$(grep -cE "client $client ev wl_pointer@[0-9]+\.button\(" "$WORK/proto.log" || true)" = "$presses" ]; then
+    echo "SKIP: weston gave the press on cell $1 to another client; its pointer no longer follows X's" >&2
+    exit 77
+  fi
+  fail "the press on cell $1 brought neither a change of the board nor a box"
 }
 # weston hands the keyboard back only after a while; a click on the title bar of the toplevel
 # with object id $1 takes it at once.

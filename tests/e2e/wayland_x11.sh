@@ -17,6 +17,9 @@ weston_find_board
 read -r bx by <<<"$WESTON_BOARD"
 xdotool search --name '^Krakelino$' >/dev/null 2>&1 && fail "the game opened an X window instead of a Wayland one"
 [ "$(screen_board)" = "........." ] || fail "a bare board expected, saw $(screen_board)"
+# The pointer and the keyboard go to the game by a press on its title bar first: weston can
+# leave its pointer where it entered the screen, and give a first press on the board to no one.
+weston_focus "$main"
 
 # Qt's frame offers maximising; a press on it must leave the game whole and at its size.
 xdotool mousemove $((bx + 263)) $((by - 15)) click 1
