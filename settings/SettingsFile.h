@@ -1,6 +1,5 @@
 #pragma once
 // KRK.Ini on disk: where it lies, loading it and saving over it.
-#include <QString>
 #include <functional>
 #include <string>
 
@@ -20,36 +19,15 @@ std::string SettingsFileName();
 std::string SettingsFileNameFor(const char* configHome, const char* home,
                                 const std::function<std::string()>& passwordHome);
 
-// The same path as text, for messages and tests. A name that is not UTF-8 shows replacement
-// characters here; the load and save without a path use SettingsFileName() itself.
-QString SettingsFilePath();
+// Fills all seven fields from the file named `fileName` (its bytes); whatever cannot be read
+// (no file, no such key, a value that is no number, a file that cannot be opened or is larger
+// than kMaxSettingsFileBytes) takes its default. Reports nothing, writes nothing, never throws.
+void LoadSettings(TSettings& settings, const std::string& fileName);
 
-// Fills all seven fields from the file; whatever cannot be read (no file, no such key, a value
-// that is no number, a file that cannot be opened or is larger than kMaxSettingsFileBytes)
-// takes its default. Reports nothing, writes nothing, never throws.
-void LoadSettings(TSettings& settings);
-void LoadSettings(TSettings& settings, const QString& path);
-// The same on a path given as its bytes.
-void LoadSettingsFile(TSettings& settings, const std::string& fileName);
-
-// Writes all seven fields in one atomic replace of the file, which is read from disk right
-// before, so that every line another program wrote meanwhile stays. The folder is made when
-// missing. Returns false, leaving the file on disk as it was, when the save is refused: the
-// folder cannot be made, the existing file cannot be read or is larger than
-// kMaxSettingsFileBytes, the new one would be larger than that (what a save writes, a load must
-// read), cannot be written in full and synced to disk (a full disk included) or put in place,
-// or the name holds a character the file cannot hold. Never throws.
-// The new file keeps the old one's permissions and, when the program runs as root, its owner
-// and group. A new file that a killed save left beside the file (KRK.Ini.XXXXXX) is removed by
-// the next save; one that a save still going on holds, in this run or another, stays. Once the new file is in place, only an error of the disk in syncing the folder
-// still makes the save count as refused.
-bool SaveSettings(const TSettings& settings);
-bool SaveSettings(const TSettings& settings, const QString& path);
-bool SaveSettingsFile(const TSettings& settings, const std::string& fileName);
-
-// The same, calling `beforeReplace` once the new file is written in full and before it takes
-// the old one's place: tests use it to change the disk at the worst moment.
-bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace);
-
-// kSaveRefusedMessage as a QString, for the message box.
-QString SaveRefusedMessage();
+// Writes all seven fields in one safe replace of the file (settings/SafeReplace.h), which is
+// read from disk right before, so that every line another program wrote meanwhile stays.
+// Returns false, leaving the file on disk as it was, when the save is refused: the replace is
+// refused (kMaxSettingsFileBytes is its limit both ways), or the name holds a character the
+// file cannot hold. `beforeReplace` is the replace's own hook for tests. Never throws.
+bool SaveSettings(const TSettings& settings, const std::string& fileName,
+                  const std::function<void()>& beforeReplace = {});

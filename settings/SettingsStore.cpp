@@ -61,7 +61,7 @@ TStates& States() {
 }  // namespace
 
 TSettingsStore::TSettingsStore(std::string fileName)
-    : TSettingsStore(fileName, [fileName](const TSettings& settings) { return SaveSettingsFile(settings, fileName); }) {}
+    : TSettingsStore(fileName, [fileName](const TSettings& settings) { return ::SaveSettings(settings, fileName); }) {}
 
 TSettingsStore::TSettingsStore(std::string fileName, TSave save) : State_(std::make_shared<TState>()) {
   State_->FileName = std::move(fileName);
@@ -89,7 +89,7 @@ TSettingsStore::~TSettingsStore() {
 const std::string& TSettingsStore::FileName() const { return State_->FileName; }
 
 void TSettingsStore::LoadSettings(TSettings& settings) {
-  LoadSettingsFile(settings, State_->FileName);
+  ::LoadSettings(settings, State_->FileName);
   std::lock_guard saving(State_->Saving);
   State_->OnDisk = settings;
 }

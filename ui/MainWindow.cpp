@@ -16,7 +16,7 @@
 
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
-#include "settings/SettingsFile.h"
+#include "settings/SettingsIni.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
@@ -351,7 +351,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
   // The close that ends a session which has just saved: nothing new to save, nothing to show.
   if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
   if (Store_.SaveSettings(Settings)) return;
-  Dialogs_.StopError(this, SaveRefusedMessage().toStdString());
+  Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
   // The window stays open so the player can mend the cause; a second failure ends anyway.
   canClose = ++FailedSaves_ >= 2;
 }

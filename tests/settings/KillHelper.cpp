@@ -8,9 +8,9 @@
 // Qt's X11 platform does when the connection breaks: the store itself is never ended.
 #include <unistd.h>
 
-#include <QString>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "KillLoop.h"
 #include "settings/SettingsFile.h"
@@ -19,7 +19,7 @@
 int main(int argc, char** argv) {
   const char* const option = argc == 3 ? argv[2] : "";
   if (argc != 2 && std::strcmp(option, "--hold") != 0 && std::strcmp(option, "--exit") != 0) return 2;
-  const QString path = QString::fromLocal8Bit(argv[1]);
+  const std::string path = argv[1];
   TSettings loaded;
   LoadSettings(loaded, path);
   if (std::strcmp(option, "--exit") == 0) {

@@ -35,6 +35,14 @@ void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(
 
 namespace {
 
+// The game's load and save, on a path given as text.
+void LoadSettings(TSettings& settings, const QString& path) {
+  ::LoadSettings(settings, QFile::encodeName(path).toStdString());
+}
+bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace = {}) {
+  return ::SaveSettings(settings, QFile::encodeName(path).toStdString(), beforeReplace);
+}
+
 std::string ReadBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return "<cannot be read>";
@@ -88,17 +96,17 @@ TEST_F(SettingsFile, LivesInTheConfigFolderAndIsMadeOnTheFirstSave) {
   const bool hadHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root()));
 
-  EXPECT_EQ(SettingsFilePath(), Root() + "/krakelino/KRK.Ini");
+  EXPECT_EQ(SettingsFileName(), (Root() + "/krakelino/KRK.Ini").toStdString());
   TSettings s = Sample();
-  LoadSettings(s);
+  LoadSettings(s, SettingsFileName());
   EXPECT_EQ(s, ReadSettings(""));
   EXPECT_FALSE(QFileInfo::exists(Root() + "/krakelino"));
 
   s = Sample();
-  ASSERT_TRUE(SaveSettings(s));
+  ASSERT_TRUE(SaveSettings(s, SettingsFileName()));
   EXPECT_EQ(ReadBytes(Root() + "/krakelino/KRK.Ini"), WriteSettings("", s));
   TSettings again;
-  LoadSettings(again);
+  LoadSettings(again, SettingsFileName());
   EXPECT_EQ(again, s);
 
   if (hadHome) qputenv("XDG_CONFIG_HOME", oldHome);
@@ -147,11 +155,11 @@ TEST_F(SettingsFile, AFolderNameThatIsNoUtf8IsTheFolderUsed) {
     environment.Set(c.Variable, c.Value);
     EXPECT_EQ(SettingsFileName(), c.File);
 
-    ASSERT_TRUE(SaveSettings(Sample()));
+    ASSERT_TRUE(SaveSettings(Sample(), SettingsFileName()));
     struct stat st {};
     EXPECT_EQ(::stat(c.File.c_str(), &st), 0) << "the file is not in the folder named";
     TSettings loaded;
-    LoadSettings(loaded);
+    LoadSettings(loaded, SettingsFileName());
     EXPECT_EQ(loaded, Sample());
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -207,9 +215,9 @@ TEST_F(SettingsFile, WithoutHomeThePasswordDatabasesHomeIsUsed) {
   // A place that cannot be found is no file: its save is refused and writes nothing anywhere.
   const QString here = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(Root()));
-  const bool saved = SaveSettingsFile(Sample(), "");
+  const bool saved = SaveSettings(Sample(), std::string());
   TSettings loaded = Sample();
-  LoadSettingsFile(loaded, "");
+  LoadSettings(loaded, std::string());
   QDir::setCurrent(here);
   EXPECT_FALSE(saved);
   EXPECT_EQ(loaded, ReadSettings(""));

@@ -38,7 +38,7 @@ class SettingsStore : public ::testing::Test {
   std::string FileName() const { return QFile::encodeName(Dir.filePath("KRK.Ini")).toStdString(); }
   TSettings OnDisk() const {
     TSettings s;
-    LoadSettingsFile(s, FileName());
+    LoadSettings(s, FileName());
     return s;
   }
   bool Exists() const { return QFile::exists(Dir.filePath("KRK.Ini")); }
@@ -97,7 +97,7 @@ TEST_F(SettingsStore, ASaveAtOnceIsNeverFollowedByAnOlderOne) {
 // Nothing is written while the settings are what the file holds, as loaded or as last saved;
 // a refused save does not count as saved, so the same settings are tried again.
 TEST_F(SettingsStore, WritesNothingWhenNothingChangedSinceTheLastSave) {
-  ASSERT_TRUE(SaveSettingsFile(KillLoopSettings(1), FileName()));
+  ASSERT_TRUE(SaveSettings(KillLoopSettings(1), FileName()));
   TGatedSave save(FileName());
   TSettingsStore store(FileName(), std::ref(save));
   TSettings loaded;

@@ -326,7 +326,7 @@ void TSoak::CheckFile(bool saves) {
   const TSettings want = Stored(Model_);
   const TSettings read = ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   TSettings loaded;
-  LoadSettings(loaded, IniPath_);
+  LoadSettings(loaded, QFile::encodeName(IniPath_).toStdString());
   if (!(read == want)) Violation("the file reads back as " + SettingsText(read) + ", the window has " + SettingsText(want));
   else if (!(loaded == want)) Violation("the file loads as " + SettingsText(loaded) + ", the window has " + SettingsText(want));
 }

@@ -5,6 +5,7 @@
 //
 //   soak [--seed N] [--events N]
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(CountMessage);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  const QString iniPath = SettingsFilePath();
+  const QString iniPath = QFile::decodeName(QByteArray::fromStdString(SettingsFileName()));
   if (!iniPath.startsWith(home.path())) {
     std::fprintf(stderr, "soak: the settings file %s lies outside the temporary folder\n", qPrintable(iniPath));
     return 2;

@@ -19,7 +19,7 @@ class TGatedSave {
     Begun_.push_back(settings);
     Changed_.notify_all();
     Changed_.wait(lock, [&] { return Open_; });
-    return !Refuse_ && SaveSettingsFile(settings, FileName_);
+    return !Refuse_ && SaveSettings(settings, FileName_);
   }
   void Shut() { Set([&] { Open_ = false; }); }
   void Open() { Set([&] { Open_ = true; }); }
