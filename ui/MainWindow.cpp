@@ -113,10 +113,10 @@ void TfrmMain::SetMarks() {
 }
 
 void TfrmMain::UpdateCaptions() {
-  const std::uint8_t lang = Settings.Language;
   for (const TMenuItem& row : MenuItems()) {
     if (row.Kind == TMenuKind::Separator) continue;
-    QString caption = Q((row.AfterName ? Settings.PlayerName : std::string()) + LoadText(lang, row.Text));
+    // The menu shows the shortcut right-aligned after a tab.
+    QString caption = Q(MenuCaption(row, Settings));
     if (row.Shown) caption += QLatin1Char('\t') + QLatin1String(row.Shown);
     (this->*row.Item)->setText(caption);
   }

@@ -1,5 +1,6 @@
 #include "ui/Menu.h"
 
+#include "text/StringTable.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -41,6 +42,10 @@ const TMenuItem kMenu[] = {
 }  // namespace
 
 std::span<const TMenuItem> MenuItems() { return kMenu; }
+
+std::string MenuCaption(const TMenuItem& row, const TSettings& settings) {
+  return (row.AfterName ? settings.PlayerName : std::string()) + LoadText(settings.Language, row.Text);
+}
 
 const TMenuItem* MenuItemOf(const TfrmMain& window, const QAction* action) {
   if (!action) return nullptr;

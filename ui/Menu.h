@@ -4,6 +4,7 @@
 // each item's kind and shortcut from them.
 #include <QKeyCombination>
 #include <span>
+#include <string>
 
 #include "engine/Settings.h"
 #include "text/TextSlots.h"
@@ -31,6 +32,10 @@ struct TMenuItem {
 
 // Every item of the menu, in menu order.
 std::span<const TMenuItem> MenuItems();
+
+// The caption of a row other than a separator, in the language of `settings`, with "&" before
+// its access key ("&&" for a plain "&"), and without the shortcut that the menu shows after it.
+std::string MenuCaption(const TMenuItem& row, const TSettings& settings);
 
 // The row of `action` in `window`'s menu; null for any other action.
 const TMenuItem* MenuItemOf(const TfrmMain& window, const QAction* action);

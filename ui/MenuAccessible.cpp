@@ -8,6 +8,7 @@
 
 #include "ui/MainWindow.h"
 #include "ui/Menu.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ const TfrmMain* WindowOf(const QMenu* menu) {
 }
 
 // The letter after a single "&": the item's access key in the open menu.
-QString AccessKey(const QString& caption) {
-  const QString text = caption.left(caption.indexOf(QLatin1Char('\t')));
+QString AccessKey(const QString& text) {
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != QLatin1Char('&')) continue;
     if (text[i + 1] != QLatin1Char('&')) return text.mid(i + 1, 1);
@@ -35,6 +35,11 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
     const TfrmMain* window = WindowOf(Menu_);
     return window ? MenuItemOf(*window, Action_) : nullptr;
   }
+  // The caption from the item's row, with its access-key marks, in the window's language.
+  QString Caption() const {
+    const TMenuItem* row = Row();
+    return row && row->Kind != TMenuKind::Separator ? Q(MenuCaption(*row, WindowOf(Menu_)->Settings)) : QString();
+  }
   // The shortcut as the menu shows it ("Strg+U"), empty for none.
   QString Shortcut() const {
     const TMenuItem* row = Row();
@@ -50,7 +55,7 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Name: return Action_->isSeparator() ? QString() : SpokenCaption(Action_->text());
+      case QAccessible::Name: return SpokenCaption(Caption());
       case QAccessible::Accelerator: return Shortcut();
       default: return {};
     }
@@ -98,7 +103,7 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
   // Access key, path and accelerator, as screen readers read a menu item's key binding.
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name != pressAction()) return {};
-    return {AccessKey(Action_->text()), QString(), Shortcut()};
+    return {AccessKey(Caption()), QString(), Shortcut()};
   }
 
  private:
@@ -145,8 +150,7 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
 
 }  // namespace
 
-QString SpokenCaption(const QString& caption) {
-  const QString text = caption.left(caption.indexOf(QLatin1Char('\t')));
+QString SpokenCaption(const QString& text) {
   QString spoken;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;

@@ -1,11 +1,11 @@
 #pragma once
-// The game menu's items as screen readers see them: the caption without the shortcut shown
-// after it, and the shortcut as the item's accelerator, as the menu's rows (ui/Menu.h) give it;
+// The game menu's items as screen readers see them: the caption and the access key from the
+// item's row (ui/Menu.h), and the shortcut as the item's accelerator;
 // the two pairs of choices as radio items and the strong mode as a check item, each with its mark.
 #include <QString>
 
 // Installs the accessibility factory for the game menu's items (once per program).
 void InstallMenuAccessibility();
 
-// A caption as spoken: what stands before the tab, without the access-key marks ("&&" is "&").
+// A caption as spoken: without the access-key marks ("&&" is "&").
 QString SpokenCaption(const QString& caption);

@@ -395,7 +395,9 @@ TEST_F(SettingsFile, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
     FakeDisk::Clear();
 
     EXPECT_FALSE(saved);
-    if (!c.SyncError) EXPECT_GT(refusedWrites, 0) << "the disk never ran full";
+    if (!c.SyncError) {
+      EXPECT_GT(refusedWrites, 0) << "the disk never ran full";
+    }
     EXPECT_EQ(Snapshot(dir.path()), before);
     EXPECT_EQ(ReadBytes(path), old);
 

@@ -158,10 +158,10 @@ TEST_F(AccessibleTest, MenuItemsSpeakTheirCaptionKindAndMark) {
   EXPECT_EQ(english->text(QAccessible::Name), "English");
 }
 
-TEST(SpokenCaption, DropsTheShortcutAndTheAccessKeyMarks) {
-  const std::pair<const char*, const char*> rows[] = {{"&Neues Spiel\tF1", "Neues Spiel"},
+TEST(SpokenCaption, DropsTheAccessKeyMarks) {
+  const std::pair<const char*, const char*> rows[] = {{"&Neues Spiel", "Neues Spiel"},
                                                       {"En&glisch", "Englisch"},
-                                                      {"Tom && Jerry &beginnt...\tF2", "Tom & Jerry beginnt..."},
+                                                      {"Tom && Jerry &beginnt...", "Tom & Jerry beginnt..."},
                                                       {"Ende&", "Ende&"},
                                                       {"", ""}};
   for (auto [caption, spoken] : rows) EXPECT_EQ(SpokenCaption(QString::fromUtf8(caption)), spoken) << caption;

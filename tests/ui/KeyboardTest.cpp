@@ -126,7 +126,9 @@ TEST_F(KeyboardTest, AHeldKeyPlacesOnceAndAHeldArrowKeepsMoving) {
       Release(r.key, r.mods);
       EXPECT_TRUE(Dialogs.Boxes.empty()) << "a repeat pressed on the stone it had placed";
       EXPECT_EQ(Stones(), r.placedOn ? 2 : 0);
-      if (r.placedOn) EXPECT_EQ(Game().Board[r.placedOn].Owner, kPlayerStone);
+      if (r.placedOn) {
+        EXPECT_EQ(Game().Board[r.placedOn].Owner, kPlayerStone);
+      }
       EXPECT_EQ(Window->FocusCell(), r.markOn);
     }
 }
