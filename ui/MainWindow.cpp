@@ -43,7 +43,10 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Dialogs_(services.Dialogs),
       Sound_(services.Sound),
       Store_(services.SettingsStore),
-      Game_(std::make_unique<TGame>(Settings, *this, services.Random)) {
+      ClosingSaves_(services.SettingsStore),
+      Game_(std::make_unique<TGame>(Settings, *this, services.Random)),
+      Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
+                 [this](int cell) { NotifyFocusCell(this, cell); }}) {
   InstallBoardAccessibility();
   InstallMenuAccessibility();
 
@@ -161,9 +164,9 @@ void TfrmMain::FormPaint(QPainter& canvas) {
     const TCell& c = Game_->Board[cell];
     if (c.Owner != 0) steine.Draw(canvas, c.Owner - 1, c.X, c.Y);
   }
-  if (FocusMarkShown_) {
+  if (Keyboard_.MarkShown()) {
     // The keyboard's focus mark: a dark rounded frame just inside the cell's square.
-    const QRect square = CellRect(FocusCell_);
+    const QRect square = CellRect(Keyboard_.FocusCell());
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(QPen(QColor(255, 255, 255, 200), 5));
@@ -186,7 +189,7 @@ QPoint PixelAt(const QMouseEvent& event) {
 }  // namespace
 
 void TfrmMain::mousePressEvent(QMouseEvent* event) {
-  HideFocusMark();
+  Keyboard_.HideMark();
   const QPoint at = PixelAt(*event);
   FormMouseDown(event->button(), at.x(), at.y());
 }
@@ -213,7 +216,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (ShortcutKey(*event)) return;
-  if (PlayKey(event, repeat)) return;
+  if (Keyboard_.Key(*event, repeat)) return;
   QWidget::keyPressEvent(event);
 }
 
@@ -242,70 +245,6 @@ void TfrmMain::focusOutEvent(QFocusEvent* event) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) HeldKeys_.Released(*static_cast<const QKeyEvent*>(event), watched == this);
   return QWidget::eventFilter(watched, event);
-}
-
-// The number pad places in the cell at the same place on the pad (7 8 9 the top row), with
-// Num Lock on or off, the main row's digits in cell order; the arrows move the focus mark and
-// Space or Enter places.
-bool TfrmMain::PlayKey(QKeyEvent* event, bool repeat) {
-  const int key = event->key();
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  if (mods != Qt::NoModifier) return false;
-  const bool pad = event->modifiers() & Qt::KeypadModifier;
-  int digit = key >= Qt::Key_1 && key <= Qt::Key_9 ? key - Qt::Key_0 : 0;
-  if (pad && digit == 0) {
-    // The pad with Num Lock off: the same keys, named after their second meaning.
-    constexpr std::pair<int, int> kPadKeys[] = {{Qt::Key_End, 1},  {Qt::Key_Down, 2},  {Qt::Key_PageDown, 3},
-                                                {Qt::Key_Left, 4}, {Qt::Key_Clear, 5}, {Qt::Key_Right, 6},
-                                                {Qt::Key_Home, 7}, {Qt::Key_Up, 8},    {Qt::Key_PageUp, 9}};
-    for (const auto& [padKey, padDigit] : kPadKeys)
-      if (key == padKey) digit = padDigit;
-  }
-  if (digit != 0) {
-    if (repeat) return true;  // a held key places once
-    // The pad's 7 8 9 are its top row.
-    const int cell = pad ? CellOf(ColumnOf(digit), 4 - RowOf(digit)) : digit;
-    ShowFocusMark(cell);
-    PressCell(static_cast<std::uint8_t>(cell));
-    return true;
-  }
-  int dx = 0, dy = 0;
-  switch (key) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (repeat) return true;
-      // The first key shows where a stone would go; the next places it.
-      if (!FocusMarkShown_) ShowFocusMark(FocusCell_);
-      else PressCell(static_cast<std::uint8_t>(FocusCell_));
-      return true;
-    default: return false;
-  }
-  if (!FocusMarkShown_) {
-    ShowFocusMark(FocusCell_);
-    return true;
-  }
-  ShowFocusMark(CellOf(std::clamp(ColumnOf(FocusCell_) + dx, 1, 3), std::clamp(RowOf(FocusCell_) + dy, 1, 3)));
-  return true;
-}
-
-void TfrmMain::ShowFocusMark(int cell) {
-  const int before = FocusCell_;
-  FocusCell_ = cell;
-  FocusMarkShown_ = true;
-  update(CellRect(before));
-  update(CellRect(cell));
-  NotifyFocusCell(this, cell);
-}
-
-void TfrmMain::HideFocusMark() {
-  if (!FocusMarkShown_) return;
-  FocusMarkShown_ = false;
-  update(CellRect(FocusCell_));
 }
 
 void TfrmMain::OpenMenu(const QPoint& global) { popup1->popup(global); }
@@ -347,21 +286,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
-  canClose = true;
-  // The close that ends a session which has just saved: nothing new to save, nothing to show.
-  if (SavedForSessionEnd_ && Settings == SessionSaved_) return;
-  if (Store_.SaveSettings(Settings)) return;
-  Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
-  // The window stays open so the player can mend the cause; a second failure ends anyway.
-  canClose = ++FailedSaves_ >= 2;
+  const TClosingSaves::TClose close = ClosingSaves_.AtClose(Settings);
+  // The window stays open so the player can mend the cause.
+  if (!close.Saved) Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
+  canClose = close.MayClose;
 }
 
-bool TfrmMain::SaveForSessionEnd() {
-  if (SavedForSessionEnd_ && Settings == SessionSaved_) return true;
-  SavedForSessionEnd_ = Store_.SaveSettings(Settings);
-  if (SavedForSessionEnd_) SessionSaved_ = Settings;
-  return SavedForSessionEnd_;
-}
+bool TfrmMain::SaveForSessionEnd() { return ClosingSaves_.AtSessionEnd(Settings); }
 
 void TfrmMain::EndSessionBySignal() {
   const bool saved = SaveForSessionEnd();

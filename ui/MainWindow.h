@@ -9,8 +9,10 @@
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "settings/SettingsStore.h"
+#include "ui/ClosingSaves.h"
 #include "ui/Dialogs.h"
 #include "ui/HeldKeys.h"
+#include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
 #include "ui/Sound.h"
 
@@ -92,8 +94,8 @@ class TfrmMain final : public QWidget, public IGameView {
   int LastRow = 0;
 
   // Keyboard play: the cell under the focus mark, and whether the mark shows.
-  int FocusCell() const { return FocusCell_; }
-  bool FocusMarkShown() const { return FocusMarkShown_; }
+  int FocusCell() const { return Keyboard_.FocusCell(); }
+  bool FocusMarkShown() const { return Keyboard_.MarkShown(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -109,25 +111,19 @@ class TfrmMain final : public QWidget, public IGameView {
   void FormPaint(QPainter& canvas);
   // A press on `cell` by mouse or key: the player's stone, or the refusal when occupied.
   void PressCell(std::uint8_t cell);
-  bool PlayKey(QKeyEvent* event, bool repeat);
   bool ShortcutKey(const QKeyEvent& event);
-  void ShowFocusMark(int cell);
-  void HideFocusMark();
   void SetMarks();
   QAction* MenuItem(const char* name, bool separator = false);
 
   IDialogs& Dialogs_;
   ISound& Sound_;
   TSettingsStore& Store_;
+  TClosingSaves ClosingSaves_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;
   std::unique_ptr<TfrmAboutBox> frmAboutBox_;
   bool Painted_ = false;
-  int FailedSaves_ = 0;
-  bool SavedForSessionEnd_ = false;
-  TSettings SessionSaved_;
-  int FocusCell_ = 5;
-  bool FocusMarkShown_ = false;
+  TKeyboardPlay Keyboard_;
   // The keys whose press the board took.
   THeldKeys HeldKeys_;
 };
