@@ -181,7 +181,8 @@ case $mode in
       grep -q "\(^\|, \)$pkg\($\|[ ,]\)" <<<"$recommends" || fail "Recommends lacks $pkg: $recommends"
     done
     # No field points at a placeholder address.
-    ! dpkg-deb -f "$deb" Homepage >/dev/null 2>&1 || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
+    homepage=$(dpkg-deb -f "$deb" Homepage)
+    [ -z "$homepage" ] || fail "Homepage: $homepage"
 
     # The build-time tests ran in the package build, the command line's among them, and passed.
     for t in cli text cp1252 BoardTest resources settings; do
