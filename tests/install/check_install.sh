@@ -4,10 +4,12 @@
 #   check_install.sh prefix          cmake --install into <scratch>/usr: bin/krakelino,
 #                                    hardened as the build was configured
 #   check_install.sh deb-build       dpkg-buildpackage on a copy of the sources in
-#                                    $PKG_DIR/one, for the three below
+#                                    $PKG_DIR/one, with its build-time tests, for the
+#                                    three below
 #   check_install.sh deb             that package: its fields, lintian, blhc on the build
-#                                    log, the debug symbols, and its files unpacked into
-#                                    <scratch>/root: usr/games/krakelino
+#                                    log and the tests that ran in it, the debug symbols,
+#                                    and its files unpacked into <scratch>/root:
+#                                    usr/games/krakelino
 #   check_install.sh deb-reproducible  a second build from another folder: the same bytes
 #   check_install.sh deb-installed   apt-get installs it, hardening-check on the game, the
 #                                    package's autopkgtest; removed again afterwards
@@ -52,11 +54,13 @@ copy_sources() {
   fi
 }
 
-# dpkg-buildpackage in the source copy $1, its log in $1/../build.log. The tests ran before
-# (scripts/test), so not again here; ccache, where there is one, unless $2 is "fresh".
+# dpkg-buildpackage in the source copy $1, its log in $1/../build.log; ccache, where there is
+# one, unless $2 is "fresh". With "check" as $3 the package's build-time tests run as a
+# buildd runs them; else not (scripts/test runs them all).
 build_package() {
-  local src=$1 cache=${2:-}
+  local src=$1 cache=${2:-} check=${3:-}
   local env=(DEB_BUILD_OPTIONS="nocheck parallel=2")
+  [ "$check" != check ] || env=(DEB_BUILD_OPTIONS="parallel=2")
   if [ "$cache" != fresh ] && command -v ccache >/dev/null; then
     # No base folder: ccache would hand the compiler relative paths, which the build path's
     # mapping to "." then misses, and the objects would differ from a build without ccache.
@@ -83,7 +87,7 @@ check_tree() {
   [ ! -e "$usr/$other/krakelino" ] || fail "the game is in usr/$other as well"
   [[ $(file -b "$usr/$bindir/krakelino") == ELF* ]] || fail "usr/$bindir/krakelino is no program"
   local icons
-  icons=$(cd "$usr/share/icons/hicolor" && echo *x*)
+  icons=$(cd "$usr/share/icons/hicolor" && echo *x* | xargs)
   [ "$icons" = "$(for size in $ICON_SIZES; do echo "${size}x$size"; done | sort | xargs)" ] ||
     fail "icons in the sizes $icons"
 
@@ -91,6 +95,9 @@ check_tree() {
   [ -f "$desktop" ] || fail "no desktop entry"
   grep -qx "Exec=krakelino" "$desktop" || fail "the desktop entry starts something else"
   grep -qx "Icon=$APP_ID" "$desktop" || fail "the desktop entry names another icon"
+  # Qt completes a launcher's startup notice: the "remove" message for DESKTOP_STARTUP_ID on
+  # X11, the activation with XDG_ACTIVATION_TOKEN on Wayland.
+  grep -qx "StartupNotify=true" "$desktop" || fail "the desktop entry asks for no startup notice"
 
   local size
   for size in $ICON_SIZES; do
@@ -99,13 +106,16 @@ check_tree() {
     [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] ||
       fail "the ${size}x$size icon is $(file -b "$icon")"
   done
+  local symbolic=$usr/share/icons/hicolor/symbolic/apps/$APP_ID-symbolic.svg
+  [[ $(file -b "$symbolic" 2>&1) == "SVG Scalable Vector Graphics image"* ]] ||
+    fail "the symbolic icon is $(file -b "$symbolic" 2>&1)"
 
   local metainfo=$usr/share/metainfo/$APP_ID.metainfo.xml
   [ -f "$metainfo" ] || fail "no metainfo"
   grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metainfo has another id"
   grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
     fail "the metainfo launches another desktop entry"
-  # The metainfo names the screenshot by its address; the megabyte stays out.
+  # Nothing of the game's own in usr/share: the screenshot krkgen draws stays in the build.
   [ ! -e "$usr/share/krakelino" ] || fail "usr/share/krakelino is installed: $(ls "$usr/share/krakelino")"
 
   # Compressed as Debian wants: gzip -9n, no name and no time in the header.
@@ -146,7 +156,7 @@ case $mode in
     : "${PKG_DIR:?}"
     rm -rf "$PKG_DIR"
     copy_sources "$one/krakelino-$VERSION"
-    build_package "$one/krakelino-$VERSION"
+    build_package "$one/krakelino-$VERSION" "" check
     debs
     ;;
   deb)
@@ -158,12 +168,29 @@ case $mode in
       fail "maintainer $(dpkg-deb -f "$deb" Maintainer)"
     description=$(dpkg-deb -f "$deb" Description)
     [[ $description == *'strong "Ugu Ugu" mode'* ]] || fail "description: $description"
+    # What the game links, and SDL, which it opens for its sounds; the X11 platform plugin is
+    # libqt6gui6's. Recommended: Qt's Wayland platform, and libpulse, which the game opens to
+    # ask the sound server for a sink and does without.
     depends=$(dpkg-deb -f "$deb" Depends)
-    for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2- qt6-qpa-plugins; do
+    for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2- libsm6 libice6 libxcb1; do
       grep -q "\(^\|, \)$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
+    ! grep -q "\(^\|, \)qt6-qpa-plugins" <<<"$depends" || fail "Depends names qt6-qpa-plugins: $depends"
     recommends=$(dpkg-deb -f "$deb" Recommends)
-    grep -q "\(^\|, \)qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
+    for pkg in qt6-wayland libpulse0; do
+      grep -q "\(^\|, \)$pkg\($\|[ ,]\)" <<<"$recommends" || fail "Recommends lacks $pkg: $recommends"
+    done
+    # No field points at a placeholder address.
+    homepage=$(dpkg-deb -f "$deb" Homepage)
+    [ -z "$homepage" ] || fail "Homepage: $homepage"
+
+    # The build-time tests ran in the package build, the command line's among them, and passed.
+    for t in cli text cp1252 BoardTest resources settings; do
+      grep -qE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: $t([./][^ ]*)? \.+ +Passed" "$one/build.log" ||
+        fail "the package build log shows no passed test $t: $(grep -E 'Test +#' "$one/build.log" | head -n 20)"
+    done
+    grep -qE "^100% tests passed, 0 tests failed" "$one/build.log" ||
+      fail "the package build's tests did not all pass: $(grep -E 'tests passed|tests failed' "$one/build.log")"
 
     # Debian's own checks on the upload, pedantic ones and infos too: not one tag, but the
     # first upload's for closing no bug; what is meant is overridden, with the reason.
