@@ -458,10 +458,13 @@ sway_find_board() {
   find_board env WAYLAND_DISPLAY="$SWAY_DISPLAY" grim "$WORK/screen.png"
   SWAY_BOARD="$BX $BY"
 }
+# One reading takes the board's square alone, uncompressed: the fewer pixels, the sooner it
+# is read on a busy machine.
 sway_board_once() {
   local bx by
   read -r bx by <<<"$SWAY_BOARD"
-  WAYLAND_DISPLAY=$SWAY_DISPLAY grim "$WORK/screen.png" 2>/dev/null && "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
+  WAYLAND_DISPLAY=$SWAY_DISPLAY grim -g "$bx,$by 300x300" -t ppm "$WORK/board.ppm" 2>/dev/null &&
+    "$READER" "$WORK/board.ppm"
 }
 sway_board() { settled sway_board_once; }
 
@@ -472,11 +475,11 @@ sway_box_shows() {
 }
 
 # A click on cell $1 of the board on sway; returns once the board shows it and the game goes
-# on, or a box has come.
+# on, or a box has come. $2, when given, is the board as the caller has just read it.
 sway_press() {
-  local bx by c=$(($1 - 1)) before
+  local bx by c=$(($1 - 1)) before=${2:-}
   read -r bx by <<<"$SWAY_BOARD"
-  before=$(sway_board)
+  [ -n "$before" ] || before=$(sway_board)
   sway_input move $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3)))
   sway_input click left
   # Out of the board's way: weston nested in sway draws its own cursor into the picture.
@@ -512,7 +515,7 @@ sway_play_until_result() {
     b=$(sway_board)
     free=$(expr index "$b" .)
     [ "$free" -gt 0 ] || fail "no free cell left and no result box on sway: $b"
-    sway_press "$free"
+    sway_press "$free" "$b"
     for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
       sway_windows | cut -d' ' -f2- | grep -qxF "$title" && { RESULT=$title; break 2; }
     done

@@ -26,7 +26,7 @@ b=$(sway_board)
 
 # A refused press: the box is the game's child, takes the keyboard, and Enter closes it.
 for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
-sway_press "$taken"
+sway_press "$taken" "$b"
 sway_wait_window Fehler
 sway_child_of Fehler "$main" ||
   fail "the Fehler box is not a child of the game's window"
