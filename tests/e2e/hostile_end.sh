@@ -2,7 +2,7 @@
 # Nothing the player did is lost, however the run ends: after one finished game and one menu
 # change (Ctrl+U) KRK.Ini holds the raised tally and the change, whole, with the lines written by
 # hand kept, whether then the X server is killed, the game gets kill -9, or the Wayland
-# compositor (weston, nested in Xvfb to be played through) is killed. The saves happen in the
+# compositor (sway, played through its own seat) is killed. The saves happen in the
 # background during play: the test waits for them on the file's contents.
 source "$(dirname "$0")/lib.sh"
 ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
@@ -54,35 +54,21 @@ play_and_change() {
 # The X server's death comes last: a new X server after a killed one may take its number.
 # ---- (4) The Wayland compositor goes away -------------------------------------------------------
 printf '%s' "$initial" >"$ini"
-start_xvfb
-start_weston x11
-weston=${PIDS[-2]}
-start_wayland_game
-main=$(wait_toplevel Krakelino)
-weston_find_board
-[ "$(weston_board)" = "........." ] || fail "Wayland: a bare board expected, saw $(weston_board)"
-weston_focus "$main"
-xdotool key ctrl+u
-# Plays on the first free cell until a result box shows, then closes it.
-result=""
-for _ in $(seq 9); do
-  b=$(weston_board)
-  free=$(expr index "$b" .)
-  [ "$free" -gt 0 ] || fail "Wayland: no free cell left and no result box: $b"
-  weston_press "$free"
-  for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-    [ -n "$(toplevel_id "$title")" ] && { result=$title; break 2; }
-  done
-done
-[ -n "$result" ] || fail "Wayland: no result box"
-box=$(wait_toplevel "$result")
-xdotool key Return
-wait_toplevel_gone "$result"
-wait_saved "before weston went"
-kill -9 "$weston"
-wait_end "weston killed"
-ended_with_one_line "weston killed" 1
-holds 0 || fail "weston killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+start_sway
+start_sway_game
+sway_wait_window Krakelino
+sway_find_board
+[ "$(sway_board)" = "........." ] || fail "Wayland: a bare board expected, saw $(sway_board)"
+sway_wait_focus Krakelino
+sway_input key ctrl+u
+sway_play_until_result
+sway_input key Return
+sway_wait_gone "$RESULT"
+wait_saved "before sway went"
+kill -9 "$SWAY_PID"
+wait_end "sway killed"
+ended_with_one_line "sway killed" 1
+holds 0 || fail "sway killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
 
 # ---- (2) kill -9, as the OOM killer sends it ----------------------------------------------------
 printf '%s' "$initial" >"$ini"

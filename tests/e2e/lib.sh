@@ -284,9 +284,10 @@ play_to_result() {
   wait_gone "$RESULT"
 }
 
-# ---- Wayland: weston, headless or nested in Xvfb ------------------------------------------
+# ---- Wayland: weston, headless or nested in sway -------------------------------------------
 
-# Starts weston with the backend $1 (headless or x11) on a socket of its own in
+# Starts weston with the backend $1 (headless, or wayland inside the compositor that
+# WAYLAND_DISPLAY names) on a socket of its own in
 # $XDG_RUNTIME_DIR, and a protocol log of every client's requests in $WORK/proto.log.
 start_weston() {
   export WAYLAND_SOCKET_NAME="krk-wl"
@@ -335,99 +336,190 @@ wait_toplevel() {
   fail "no Wayland toplevel titled '$1'"
 }
 
-# Waits until the latest toplevel titled $1 has been destroyed.
-wait_toplevel_gone() {
-  local id from
-  id=$(toplevel_id "$1")
-  from=$(grep -nE "rq xdg_toplevel@$id\.set_title\(\"$1\"\)" "$WORK/proto.log" | tail -n1 | cut -d: -f1)
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    tail -n +"$from" "$WORK/proto.log" | grep -E "rq xdg_toplevel@$id\.destroy\(\)" >/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the toplevel '$1' stays"
-}
-
-# Whether the toplevel of object id $1 has the keyboard: the last keyboard enter or leave that
-# its client was sent is the enter of that toplevel's surface.
-has_keyboard() {
-  local log=$WORK/proto.log client="" xs="" surface="" last
-  read -r client xs < <(grep -E "rq xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@$1\)" "$log" | tail -n1 |
-    sed -E 's/.*client (0x[0-9a-f]+) rq xdg_surface@([0-9]+)\..*/\1 \2/') || return 1
-  surface=$(grep -E "client $client rq xdg_wm_base@[0-9]+\.get_xdg_surface\(new id xdg_surface@$xs, wl_surface@" "$log" |
-    tail -n1 | sed -E 's/.*wl_surface@([0-9]+)\).*/\1/')
-  last=$(grep -E "client $client ev wl_keyboard@[0-9]+\.(enter|leave)\(" "$log" | tail -n1)
-  [ -n "$surface" ] && [[ $last =~ \.enter\([0-9]+,\ wl_surface@$surface, ]]
-}
-
-# Waits until the toplevel of object id $1 has the keyboard.
-wait_keyboard() {
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do has_keyboard "$1" && return 0; sleep 0.05; done
-  fail "the Wayland toplevel $1 did not get the keyboard"
-}
-
-# The game's board as weston nested in Xvfb shows it, read off the X screen: weston_find_board
-# waits until it shows in full and sets WESTON_BOARD to "x y" of its top-left corner there.
-weston_find_board() {
-  find_board import -window root "$WORK/screen.png"
-  WESTON_BOARD="$BX $BY"
-}
-weston_board_once() {
-  local bx by
-  read -r bx by <<<"$WESTON_BOARD"
-  import -window root "$WORK/screen.png" 2>/dev/null && "$READER" -x "$bx" -y "$by" "$WORK/screen.png"
-}
-# The board, with the pointer out of the way, once two readings agree.
-weston_board() {
-  xdotool mousemove 1010 760
-  settled weston_board_once
-}
-# Whether one of the game's boxes shows on weston's screen: the refusal or a result (the
-# player's under the name the game starts with).
-weston_box_shows() {
-  local title
-  for title in Fehler "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
-    [ -n "$(toplevel_id "$title")" ] && return 0
-  done
-  return 1
-}
-# A click on cell $1 of the board in weston's window; returns once the board shows it and the
-# game goes on, or a box has come. Right after a press on the frame's buttons, weston can take
-# the next click for the end of that press and hand it to no one: a click that brought nothing
-# within the bound is made once more.
-weston_press() {
-  local bx by c=$(($1 - 1)) before client presses
-  read -r bx by <<<"$WESTON_BOARD"
-  before=$(weston_board)
-  client=$(grep -E "rq xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@${main:?}\)" "$WORK/proto.log" | tail -n1 |
-    sed -E 's/.*client (0x[0-9a-f]+) rq.*/\1/')
-  for _ in 1 2; do
-    presses=$(grep -cE "client $client ev wl_pointer@[0-9]+\.button\(" "$WORK/proto.log" || true)
-    xdotool mousemove $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3))) click 1
-    press_answered "$before" weston_box_shows weston_board_once && return 0
-  done
-  # Nested in X, weston now and then keeps a pointer of its own that no longer follows the X
-  # pointer, and hands the press to whatever lies under that one: then the game never had it.
-  if [ "$(grep -cE "client $client ev wl_pointer@[0-9]+\.button\(" "$WORK/proto.log" || true)" = "$presses" ]; then
-    echo "SKIP: weston gave the press on cell $1 to another client; its pointer no longer follows X's" >&2
-    exit 77
-  fi
-  fail "the press on cell $1 brought neither a change of the board nor a box"
-}
-# weston hands the keyboard back only after a while; a click on the title bar of the toplevel
-# with object id $1 takes it at once.
-weston_focus() {
-  local bx by
-  read -r bx by <<<"$WESTON_BOARD"
-  xdotool mousemove $((bx + 60)) $((by - 15)) click 1
-  wait_keyboard "$1"
-}
-
 # A picture of the whole Wayland screen in $WORK/screen.png.
 weston_shot() {
   mkdir -p "$WORK/shots"
   rm -f "$WORK/shots"/*.png
   (cd "$WORK/shots" && WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-screenshooter >/dev/null 2>&1) || fail "no screenshot"
   mv "$WORK/shots"/*.png "$WORK/screen.png"
+}
+
+# ---- Wayland: sway headless, with a pointer and a keyboard of the test's own -------------------
+# sway (wlroots) runs headless with no input devices; wl_input (wl_input.cpp) gives its seat a
+# pointer and a keyboard through the virtual pointer and virtual keyboard protocols, so a press
+# goes the way a player's does: the compositor's cursor moves, and the compositor hands the
+# press to the window under it. weston nested in X takes its pointer from X's, and now and then
+# stops following it; headless weston has no input at all; kwin's fake input would bring kwin
+# and a good part of KDE's libraries for it. sway is small, and many tiling desktops are built on
+# the same library.
+
+# Starts sway on a screen of 1024 x 768, then wl_input; sets SWAY_PID, SWAY_DISPLAY (the full
+# path of its socket, which the game is given as WAYLAND_DISPLAY) and SWAYSOCK (its IPC socket).
+# Every client's requests and the events sent to it go to $WORK/sway.log.
+start_sway() {
+  # sway refuses to run as root: it runs as nobody, in a runtime folder of its own. The game
+  # and the test's tools stay root's and reach its sockets by their paths; the work folder only
+  # lets nobody pass through to that folder and to the configuration.
+  local run=$WORK/sway-run
+  mkdir -p "$run"
+  chown 65534:65534 "$run"
+  chmod 700 "$run"
+  chmod 711 "$WORK"
+  # No bindings: every key goes to the game. No X server of sway's own. A new window takes the
+  # keyboard; the pointer moving over a window does not.
+  printf '%s\n' 'output HEADLESS-1 resolution 1024x768 position 0 0' 'xwayland disable' \
+    'focus_follows_mouse no' 'focus_on_window_activation focus' >"$WORK/sway.cfg"
+  chmod 644 "$WORK/sway.cfg"
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_RENDERER=pixman WAYLAND_DEBUG=server \
+    setpriv --reuid=65534 --regid=65534 --clear-groups sway -c "$WORK/sway.cfg" >"$WORK/sway.log" 2>&1 &
+  SWAY_PID=$!
+  PIDS+=($SWAY_PID)
+  SWAY_DISPLAY="" SWAYSOCK=""
+  local end=$((SECONDS + 60)) s
+  while [ "$SECONDS" -lt "$end" ]; do
+    for s in "$run"/wayland-[0-9]*; do [ -S "$s" ] && SWAY_DISPLAY=$s; done
+    for s in "$run"/sway-ipc.*.sock; do [ -S "$s" ] && SWAYSOCK=$s; done
+    [ -n "$SWAY_DISPLAY" ] && [ -n "$SWAYSOCK" ] && swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 && break
+    kill -0 "$SWAY_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 || { tail -n 20 "$WORK/sway.log" >&2; fail "sway did not start"; }
+  export SWAYSOCK
+
+  rm -f "$WORK/input.in"
+  mkfifo "$WORK/input.in"
+  WAYLAND_DISPLAY=$SWAY_DISPLAY "${WL_INPUT:?path of wl_input}" <"$WORK/input.in" >"$WORK/input.out" 2>"$WORK/input.log" &
+  INPUT_PID=$!
+  PIDS+=($INPUT_PID)
+  exec 8>"$WORK/input.in"
+  end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do grep -q '^ready$' "$WORK/input.out" && break; sleep 0.05; done
+  grep -q '^ready$' "$WORK/input.out" || fail "wl_input did not start: $(cat "$WORK/input.log")"
+  # The pointer in a corner, away from where windows open.
+  sway_input move 1023 767
+}
+
+# Hands wl_input one action ("move X Y", "click left", "key ctrl+u") and waits until sway has
+# taken it.
+sway_input() {
+  local before
+  before=$(wc -l <"$WORK/input.out")
+  # A write to a pipe that no one reads would end this shell before it could clean up.
+  kill -0 "$INPUT_PID" 2>/dev/null || fail "wl_input has ended: $(cat "$WORK/input.log")"
+  echo "$*" >&8
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
+    [ "$(wc -l <"$WORK/input.out")" -gt "$before" ] && break
+    sleep 0.02
+  done
+  [ "$(tail -n1 "$WORK/input.out")" = ok ] || fail "wl_input did not do '$*': $(tail -n1 "$WORK/input.out") $(cat "$WORK/input.log")"
+}
+
+# Starts the game on sway as a Wayland session would: the session type says so, and Qt has to
+# pick its Wayland platform by itself.
+start_sway_game() {
+  env -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$SWAY_DISPLAY" XDG_SESSION_TYPE=wayland "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+}
+
+# sway's windows as lines of "focused title", focused 1 for the one with the keyboard.
+sway_windows() {
+  swaymsg -s "$SWAYSOCK" -t get_tree -r 2>/dev/null |
+    jq -r '.. | objects | select(.type? == "con" or .type? == "floating_con") | select(.pid? != null) |
+      "\(if .focused then 1 else 0 end) \(.name)"'
+}
+
+# Waits until a window titled $1 shows on sway.
+sway_wait_window() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF -e "0 $1" -e "1 $1" && return 0; sleep 0.05; done
+  fail "no window titled '$1' on sway"
+}
+
+# Waits until no window titled $1 shows on sway.
+sway_wait_gone() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF -e "0 $1" -e "1 $1" || return 0; sleep 0.05; done
+  fail "the window '$1' stays on sway"
+}
+
+# Waits until the window titled $1 has the keyboard.
+sway_wait_focus() {
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF "1 $1" && return 0; sleep 0.05; done
+  fail "the window '$1' did not get the keyboard on sway: $(sway_windows | tr '\n' ';')"
+}
+
+# Waits until the board shows in full on sway's screen; sets SWAY_BOARD to "x y" of its
+# top-left corner there.
+sway_find_board() {
+  find_board env WAYLAND_DISPLAY="$SWAY_DISPLAY" grim "$WORK/screen.png"
+  SWAY_BOARD="$BX $BY"
+}
+# One reading takes the board's square alone, uncompressed: the fewer pixels, the sooner it
+# is read on a busy machine.
+sway_board_once() {
+  local bx by
+  read -r bx by <<<"$SWAY_BOARD"
+  WAYLAND_DISPLAY=$SWAY_DISPLAY grim -g "$bx,$by 300x300" -t ppm "$WORK/board.ppm" 2>/dev/null &&
+    "$READER" "$WORK/board.ppm"
+}
+sway_board() { settled sway_board_once; }
+
+# Whether one of the game's boxes shows on sway: the refusal or a result (the player's under
+# the name the game starts with).
+sway_box_shows() {
+  sway_windows | cut -d' ' -f2- | grep -qxF -e Fehler -e "Rudi Ratlos!" -e "Krakelino!" -e "Tja, tja..."
+}
+
+# A click on cell $1 of the board on sway; returns once the board shows it and the game goes
+# on, or a box has come. $2, when given, is the board as the caller has just read it.
+sway_press() {
+  local bx by c=$(($1 - 1)) before=${2:-}
+  read -r bx by <<<"$SWAY_BOARD"
+  [ -n "$before" ] || before=$(sway_board)
+  sway_input move $((bx + 50 + 100 * (c % 3))) $((by + 50 + 100 * (c / 3)))
+  sway_input click left
+  # Out of the board's way: weston nested in sway draws its own cursor into the picture.
+  sway_input move 1023 767
+  press_answered "$before" sway_box_shows sway_board_once ||
+    fail "the press on cell $1 brought neither a change of the board nor a box on sway: $before"
+}
+
+# The object id, in sway's protocol log, of the latest toplevel titled $1; nothing if none.
+sway_toplevel_id() {
+  local line
+  line=$(grep -aE "xdg_toplevel@[0-9]+\.set_title\(\"$1\"\)" "$WORK/sway.log" | tail -n1 || true)
+  [[ $line =~ xdg_toplevel@([0-9]+) ]] && echo "${BASH_REMATCH[1]}"
+}
+
+# Whether the latest toplevel titled $1 was made a child of the toplevel of object id $2. An
+# object id comes round again once its window has gone: only the requests since the latest
+# toplevel of that id was made count.
+sway_child_of() {
+  local id from
+  id=$(sway_toplevel_id "$1")
+  [ -n "$id" ] || return 1
+  from=$(grep -anE "get_toplevel\(new id xdg_toplevel@$id\)" "$WORK/sway.log" | tail -n1 | cut -d: -f1)
+  [ -n "$from" ] && tail -n +"$from" "$WORK/sway.log" | grep -aqE "xdg_toplevel@$id\.set_parent\(xdg_toplevel@$2\)"
+}
+
+# Plays on the first free cell on sway until a result box shows; leaves it open, with the
+# keyboard, and sets RESULT to its title.
+sway_play_until_result() {
+  RESULT=""
+  local b free title
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    b=$(sway_board)
+    free=$(expr index "$b" .)
+    [ "$free" -gt 0 ] || fail "no free cell left and no result box on sway: $b"
+    sway_press "$free" "$b"
+    for title in "Rudi Ratlos!" "Krakelino!" "Tja, tja..."; do
+      sway_windows | cut -d' ' -f2- | grep -qxF "$title" && { RESULT=$title; break 2; }
+    done
+  done
+  [ -n "$RESULT" ] || fail "no result box on sway"
+  sway_wait_focus "$RESULT"
 }
