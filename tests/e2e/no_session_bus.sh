@@ -36,11 +36,11 @@ start_game
 # ---- A win, heard to its end ----------------------------------------------------------------
 
 play_to_win
-wait_stream
-# Wide enough for the whole clip after a late start on a busy machine.
-wait_rec $((WON_AT + 4 * RATE))
+# Wide enough for the whole clip after a late start on a busy machine; the recording alone
+# tells, as the stream can have come and gone before the result box is seen.
+wait_rec $((WON_AT + 6 * RATE))
 close_result
-mapfile -t s < <(spans "$WON_AT" $((WON_AT + 4 * RATE)))
+mapfile -t s < <(spans "$WON_AT" $((WON_AT + 6 * RATE)))
 [ ${#s[@]} = 1 ] || fail "one sound expected after the win, heard ${#s[@]} (start, length in samples): ${s[*]}"
 read -r start len <<<"${s[0]}"
 heard=$(secs "$len")
