@@ -49,12 +49,7 @@ wait_sink_idle "after the win"
 [ -z "$(children)" ] || fail "the game started processes for its sound: $(children)"
 [ -z "$(bus_atoms)" ] || fail "a session bus was looked for on the X display: $(bus_atoms | tr '\n' ' ')"
 
-xdotool windowactivate --sync "$MAIN" key alt+F4
-wait_exit
-rc=0
-wait "$GAME_PID" || rc=$?
-[ $rc = 0 ] || fail "the game ended with $rc: $(cat "$WORK/game.log")"
-[ ! -s "$WORK/game.log" ] || fail "the game said: $(cat "$WORK/game.log")"
+close_game_quietly
 
 # ---- The user's bus, found by libdbus without an address -------------------------------------
 

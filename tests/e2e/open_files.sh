@@ -20,12 +20,7 @@ read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$GAME_PID/
 [ "$soft" = "$hard" ] || fail "the game keeps a soft limit of $soft open files under a hard one of $hard"
 
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
-xdotool windowactivate --sync "$MAIN" key alt+F4
-wait_exit
-rc=0
-wait "$GAME_PID" || rc=$?
-[ $rc = 0 ] || fail "the game ended with $rc: $(cat "$WORK/game.log")"
-[ ! -s "$WORK/game.log" ] || fail "the game said: $(cat "$WORK/game.log")"
+close_game_quietly
 
 tally() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r') || true; v=${v#*=}; echo "${v:-0}"; }
 [ -f "$ini" ] || fail "no KRK.Ini after a game"
