@@ -9,6 +9,8 @@
 #include "app/CommandLine.h"
 #include "app/Display.h"
 #include "app/LostDisplay.h"
+#include "app/OpenFiles.h"
+#include "app/SessionBus.h"
 #include "engine/Random.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
@@ -26,6 +28,9 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything opens a file or starts a thread (see each).
+  RaiseOpenFileLimit();
+  StartNoSessionBus();
   // First of all: a session's end that comes while the game starts waits for the window, which
   // then ends as at any other time.
   TSessionSignals::Catch();

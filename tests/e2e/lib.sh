@@ -228,6 +228,16 @@ wait_exit() {
   fail "the game did not end"
 }
 
+# Ends the game with Alt+F4 and waits for it: exit code 0 and nothing said on standard error.
+close_game_quietly() {
+  local rc=0
+  xdotool windowactivate --sync "$MAIN" key alt+F4
+  wait_exit
+  wait "$GAME_PID" || rc=$?
+  [ $rc = 0 ] || fail "the game ended with $rc: $(cat "$WORK/game.log")"
+  [ ! -s "$WORK/game.log" ] || fail "the game said: $(cat "$WORK/game.log")"
+}
+
 # Whether the game's popup menu shows: the one window of the game that the window manager
 # does not frame.
 menu_shows() {
