@@ -200,20 +200,9 @@ start_x
 start_buses
 start_orca
 start_game
-# Orca takes the game up: with its title when Qt's accessibility bridge was up before the window
-# came to the front. A bridge that comes up with the window tells of the window only from its
-# next return to the front, where back_on_board hears the title; the board is told either way.
-for _ in $(seq 1200); do
-  first=$(awk -v from="$HEARD" 'NR > from && (index($0, "SPEECH OUTPUT: '"'"'Krakelino frame.") == 1 ||
-    index($0, "SPEECH OUTPUT: '"'"'Spielfeld.") == 1) { print; exit }' "$SPEECH" 2>/dev/null || true)
-  [ -n "$first" ] && break
-  sleep 0.05
-done
-case $first in
-  *"Krakelino frame."*) said "Krakelino frame." ;;
-  *Spielfeld.*) echo "Orca took the game up at its board; its title comes on its return to the front" ;;
-  *) tail -n +$((HEARD + 1)) "$SPEECH" >&2; fail "Orca did not take the game up" ;;
-esac
+# Orca takes the game up with its title, before anything else: a bridge to the screen reader
+# that comes up only after the window became active still has the window named.
+says "Krakelino frame."
 /usr/bin/python3 "$HERE/atspi_tree.py" board de || fail "the accessibility tree in German"
 
 # German: the arrows, Space, an occupied cell, then digits to the end.
@@ -261,6 +250,31 @@ says "$(cell_name "$MARK"): $EMPTY."
 play_digit 5
 refused 5 "Don't cheat"
 play_to_end en
+
+# Qt's bridge to the screen reader can come up only after the window became active, which the
+# screen reader then never heard of: the game starts again on a session bus of its own, where
+# the accessibility bus shows up only once the window has the keyboard, and is named all the same.
+key alt+F4
+for _ in $(seq 1200); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end on Alt+F4"
+wait "$GAME_PID" || fail "the game ended with code $?"
+A11Y_ADDRESS=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress)
+A11Y_ADDRESS=${A11Y_ADDRESS//[[:space:]]/}
+rm -f "$WORK/late-bus-address"
+dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/late-session-bus" \
+  3>"$WORK/late-bus-address" 2>"$WORK/late-dbus.log" &
+PIDS+=($!)
+for _ in $(seq 100); do [ -s "$WORK/late-bus-address" ] && break; sleep 0.05; done
+SESSION_BUS=$DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/late-bus-address")
+# The accessibility bus's address is also on the X root window, where Qt looks first on X11.
+xprop -root -remove AT_SPI_BUS
+start_game
+/usr/bin/python3 "$HERE/late_a11y_bus.py" "$A11Y_ADDRESS" >"$WORK/late-a11y.log" 2>&1 &
+PIDS+=($!)
+DBUS_SESSION_BUS_ADDRESS=$SESSION_BUS
+said "Krakelino frame."
+said "Board."
 
 stop_orca
 echo "--- what Orca said:"
