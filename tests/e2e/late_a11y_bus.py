@@ -2,7 +2,7 @@
 of the real accessibility bus: a program on that session bus finds the screen reader only from
 the moment this runs.
 
-usage: late_a11y_bus.py A11Y_BUS_ADDRESS   (the session bus from DBUS_SESSION_BUS_ADDRESS)
+usage: late_a11y_bus.py A11Y_BUS_ADDRESS   (on the session bus of DBUS_SESSION_BUS_ADDRESS)
 """
 import sys
 
