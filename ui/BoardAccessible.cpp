@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -296,11 +297,42 @@ void Send(QAccessibleInterface* iface, QAccessible::Event type) {
   QAccessible::updateAccessibility(&event);
 }
 
+// Qt's bridge to the screen reader comes up some moments after the program starts, once the
+// accessibility bus has answered, and can come up after the window has become active: that
+// activation, and the focus that came with it, never reached the screen reader, which would
+// then take the game up at its board without naming the window. So once the bridge is up, the
+// active window is told of again, then where its focus is.
+class TBridgeWatcher final : public QAccessible::ActivationObserver {
+ public:
+  void accessibilityActiveChanged(bool active) override {
+    // Qt turns the bridge on before it opens the bridge's link to the bus, in the same call:
+    // an event sent from here would be lost.
+    if (active) QTimer::singleShot(0, QCoreApplication::instance(), &TellActiveWindow);
+  }
+
+ private:
+  static void TellActiveWindow() {
+    // A window that becomes active from now on is told of by Qt itself.
+    QWidget* window = QApplication::activeWindow();
+    QAccessibleInterface* iface = window ? QAccessible::queryAccessibleInterface(window) : nullptr;
+    if (!iface) return;
+    QAccessible::State changed;
+    changed.active = true;
+    QAccessibleStateChangeEvent activated(iface, changed);
+    QAccessible::updateAccessibility(&activated);
+    if (QAccessibleInterface* focus = iface->focusChild()) Send(focus, QAccessible::Focus);
+  }
+};
+
 }  // namespace
 
 void InstallBoardAccessibility() {
   static bool installed = false;
-  if (!installed) QAccessible::installFactory(Factory);
+  if (!installed) {
+    QAccessible::installFactory(Factory);
+    static TBridgeWatcher watcher;
+    QAccessible::installActivationObserver(&watcher);
+  }
   installed = true;
 }
 

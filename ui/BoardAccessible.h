@@ -4,7 +4,8 @@
 // in them, in the current language; and a notice that speaks the stones as they are placed.
 class TfrmMain;
 
-// Installs the accessibility factory for the main window (once per program).
+// Installs the accessibility factory for the main window, and has the active window named to
+// the screen reader once Qt's bridge to it is up (once per program).
 void InstallBoardAccessibility();
 
 // Tells screen readers that cell `cell` (1 to 9) of `window` changed; 0 for all nine.

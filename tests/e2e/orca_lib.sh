@@ -1,0 +1,92 @@
+# The steps the tests with the screen reader Orca share: a private session bus with the
+# accessibility bus, Orca on it, logging all it says, and waits on what it says. Sourced after
+# lib.sh.
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A session bus of our own, the accessibility bus beside it, and the screen reader switched on.
+start_buses() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/session-bus" \
+    3>"$WORK/bus-address" 2>"$WORK/dbus.log" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$WORK/bus-address" ] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
+  PIDS+=($!)
+  local owned=""
+  for _ in $(seq 200); do
+    owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null || true)
+    [[ $owned == *"boolean true"* ]] && break
+    sleep 0.05
+  done
+  [[ $owned == *"boolean true"* ]] || fail "the accessibility bus did not come up"
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
+}
+
+# Orca with a settings folder of its own (its defaults) and no speech synthesizer: it still
+# logs all it would say.
+start_orca() {
+  mkdir -p "$WORK/orca" "$WORK/bin"
+  # Orca refuses to start beside another Orca of the same user; other tests' private sessions
+  # on this machine run their own, so the check is answered for this session alone.
+  printf '#!/bin/sh\nexit 1\n' >"$WORK/bin/pgrep"
+  chmod +x "$WORK/bin/pgrep"
+  SPEECH=$WORK/speech.log
+  PATH="$WORK/bin:$PATH" SPEECHD_CMD=/bin/false SPEECHD_ADDRESS="unix_socket:$WORK/no-speech" \
+    /usr/bin/python3 "$HERE/orca_speech.py" "$SPEECH" -u "$WORK/orca" --disable braille --debug-file "$WORK/orca-debug.log" \
+    >"$WORK/orca.out" 2>&1 &
+  ORCA_PID=$!
+  PIDS+=($ORCA_PID)
+  HEARD=0 HEARD_BEFORE=0
+  said "Screen reader on." 60
+}
+
+stop_orca() {
+  [ -n "${ORCA_PID:-}" ] || return 0
+  kill -INT "$ORCA_PID" 2>/dev/null || true  # Orca leaves on SIGINT; it passes over SIGTERM
+  for _ in $(seq 100); do kill -0 "$ORCA_PID" 2>/dev/null || return 0; sleep 0.05; done
+  kill -KILL "$ORCA_PID" 2>/dev/null || true
+}
+
+# Waits (at most $2 seconds, 60 by default: a loaded machine or a sanitizer build is slow) for
+# an utterance after the last one heard that starts with $1; moves past it and sets LAST to it.
+said() {
+  local want=$1 limit=${2:-60} n
+  for _ in $(seq $((limit * 20))); do
+    n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
+      '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
+    if [ -n "$n" ]; then
+      HEARD_BEFORE=$HEARD
+      LAST=$(sed -n "${n}p" "$SPEECH")
+      HEARD=$n
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "--- Orca said, after what was heard before:" >&2
+  tail -n +$((HEARD + 1)) "$SPEECH" >&2
+  fail "Orca did not say '$want'"
+}
+
+# The next utterance, past the echo of keys, starts with $1.
+says() {
+  said "$1" "${2:-60}"
+  local skipped=""
+  [ "$HEARD" -le $((HEARD_BEFORE + 1)) ] ||
+    skipped=$(sed -n "$((HEARD_BEFORE + 1)),$((HEARD - 1))p" "$SPEECH" | grep -v "' {'established'" || true)
+  [ -z "$skipped" ] || fail "Orca said '$1' only after: $skipped"
+}
+
+key() { xdotool key "$@"; }
+
+# Orca must be stopped by SIGINT before the rest is ended.
+on_exit() {
+  local rc=$?
+  set +e
+  stop_orca
+  (exit $rc)
+  cleanup
+}
+trap on_exit EXIT
