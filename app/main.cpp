@@ -26,8 +26,9 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // First of all: a session's end that comes while the game starts waits for the window, which
-  // then ends as at any other time.
+  // First of all: a session's end that comes while the game starts, before its window has
+  // painted, ends it at once; a peer that has stopped answering may hold the start for good, and
+  // nothing has been played that could be lost.
   TSessionSignals::Catch();
   // A write to a peer that has gone (the session manager's libraries answer with a plain write)
   // is an error for the writer to handle, not the end of the game.
@@ -83,7 +84,7 @@ int main(int argc, char* argv[]) {
     TSettingsStore settingsFile(SettingsFileName());
     TfrmMain frmMain(TServices{QtDialogs(), sound, random, settingsFile});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
-    // terminal) saves the run as a logout does.
+    // terminal) saves the run as a logout does, once the window has painted.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
     frmMain.show();
     rc = QApplication::exec();
