@@ -22,6 +22,9 @@ namespace {
 
 // How long a session manager has to greet the game before it starts without one.
 constexpr std::chrono::milliseconds kSessionManagerWait{1000};
+// How long the toolkit's registration with a manager that has greeted may take once the toolkit
+// has opened the link; a manager answers in milliseconds.
+constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 
 }  // namespace
 
@@ -60,15 +63,23 @@ int main(int argc, char* argv[]) {
   // The toolkit opens the link to the session manager as it starts and would wait for good on
   // one that does not answer.
   GoOnWithoutSessionManagerOnErrors();
-  if (const char* manager = std::getenv("SESSION_MANAGER");
-      manager && *manager && !SessionManagerAnswers(manager, kSessionManagerWait)) {
-    std::fprintf(stderr, "krakelino: the session manager does not answer; going on without session management\n");
-    unsetenv("SESSION_MANAGER");
+  std::optional<TSessionManagerPeer> manager;
+  if (const char* address = std::getenv("SESSION_MANAGER"); address && *address) {
+    manager = SessionManagerAnswers(address, kSessionManagerWait);
+    if (!manager) {
+      SaySessionManagerSilent();
+      unsetenv("SESSION_MANAGER");
+    }
   }
 
   ReportALostDisplayOnce();
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
+  std::optional<TSessionManagerWatch> registration;
+  if (manager) registration.emplace(*manager, kSessionManagerRegistration);
   QApplication app(argc, argv);
+  // A registration that failed has been reported in one line; Qt's own would be a second.
+  if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));
+  registration.reset();
   starting.reset();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
