@@ -128,6 +128,10 @@ TToolkitStartGuard::TToolkitStartGuard(std::string tried) {
   PreviousHandler = qInstallMessageHandler(OnStartMessage);
 }
 
+void TToolkitStartGuard::Forget(const QString& start) {
+  std::erase_if(Held, [&start](const THeldMessage& m) { return m.Text.startsWith(start); });
+}
+
 TToolkitStartGuard::~TToolkitStartGuard() {
   qInstallMessageHandler(PreviousHandler);
   for (const THeldMessage& m : Held) {

@@ -2,6 +2,7 @@
 // Whether the display the toolkit will show the window on can be reached, tried before the
 // toolkit starts: it aborts, with a core and advice to reinstall, when none of the platforms it
 // tries can open its display.
+#include <QString>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -29,6 +30,9 @@ class TToolkitStartGuard {
  public:
   explicit TToolkitStartGuard(std::string tried);
   ~TToolkitStartGuard();
+  // Leaves out the held messages whose text begins with `start`: ones the game has said in its
+  // own words.
+  void Forget(const QString& start);
   TToolkitStartGuard(const TToolkitStartGuard&) = delete;
   TToolkitStartGuard& operator=(const TToolkitStartGuard&) = delete;
 };

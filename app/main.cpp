@@ -24,16 +24,20 @@ namespace {
 
 // How long a session manager has to greet the game before it starts without one.
 constexpr std::chrono::milliseconds kSessionManagerWait{1000};
+// How long the toolkit's registration with a manager that has greeted may take once the toolkit
+// has opened the link; a manager answers in milliseconds.
+constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Before anything opens a file or starts a thread (see each).
+  // First of all: a session's end that comes while the game starts, before its window has
+  // painted, ends it at once; a peer that has stopped answering may hold the start for good, and
+  // nothing has been played that could be lost.
+  TSessionSignals::Catch();
+  // Before anything else opens a file or starts a thread (see each).
   RaiseOpenFileLimit();
   StartNoSessionBus();
-  // First of all: a session's end that comes while the game starts waits for the window, which
-  // then ends as at any other time.
-  TSessionSignals::Catch();
   // A write to a peer that has gone (the session manager's libraries answer with a plain write)
   // is an error for the writer to handle, not the end of the game.
   std::signal(SIGPIPE, SIG_IGN);
@@ -64,15 +68,23 @@ int main(int argc, char* argv[]) {
   // The toolkit opens the link to the session manager as it starts and would wait for good on
   // one that does not answer.
   GoOnWithoutSessionManagerOnErrors();
-  if (const char* manager = std::getenv("SESSION_MANAGER");
-      manager && *manager && !SessionManagerAnswers(manager, kSessionManagerWait)) {
-    std::fprintf(stderr, "krakelino: the session manager does not answer; going on without session management\n");
-    unsetenv("SESSION_MANAGER");
+  std::optional<TSessionManagerPeer> manager;
+  if (const char* address = std::getenv("SESSION_MANAGER"); address && *address) {
+    manager = SessionManagerAnswers(address, kSessionManagerWait);
+    if (!manager) {
+      SaySessionManagerSilent();
+      unsetenv("SESSION_MANAGER");
+    }
   }
 
   ReportALostDisplayOnce();
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
+  std::optional<TSessionManagerWatch> registration;
+  if (manager) registration.emplace(*manager, kSessionManagerRegistration);
   QApplication app(argc, argv);
+  // A registration that failed has been reported in one line; Qt's own would be a second.
+  if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));
+  registration.reset();
   starting.reset();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
@@ -88,7 +100,7 @@ int main(int argc, char* argv[]) {
     TSettingsStore settingsFile(SettingsFileName());
     TfrmMain frmMain(TServices{QtDialogs(), sound, random, settingsFile});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
-    // terminal) saves the run as a logout does.
+    // terminal) saves the run as a logout does, once the window has painted.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
     frmMain.show();
     rc = QApplication::exec();

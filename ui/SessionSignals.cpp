@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QEvent>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -13,11 +16,16 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The write end of the pipe: set before the handlers are, never changed after.
 volatile std::sig_atomic_t WriteEnd = -1;
+// Whether a signal ends the program at once: nothing has been played yet. Read by the handler on
+// whichever thread the signal comes to, so an atomic that needs no lock.
+std::atomic<bool> EndAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 // The read end while no watcher holds it, and whether one does.
 int ReadEnd = -1;
 bool Watched = false;
 
 extern "C" void OnSessionSignal(int number) {
+  if (EndAtOnce.load()) _exit(0);
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
   const int fd = WriteEnd;
@@ -38,6 +46,7 @@ bool TSessionSignals::Catch() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   WriteEnd = ends[1];
+  EndAtOnce = true;
   struct sigaction action {};
   action.sa_handler = OnSessionSignal;
   sigemptyset(&action.sa_mask);
@@ -45,6 +54,7 @@ bool TSessionSignals::Catch() {
   for (const int number : kSignals) {
     if (sigaction(number, &action, nullptr) != 0) {
       RestoreDefaults();
+      EndAtOnce = false;
       close(ends[0]);
       close(ends[1]);
       WriteEnd = -1;
@@ -55,26 +65,38 @@ bool TSessionSignals::Catch() {
   return true;
 }
 
-bool TSessionSignals::Install(std::function<void(int)> onSignal, QObject* parent) {
+bool TSessionSignals::Install(std::function<void(int)> onSignal, QWidget* window) {
   if (Watched) return false;  // one watcher per process
   if (!Catch()) return false;
   Watched = true;
   const int readEnd = ReadEnd;
   ReadEnd = -1;
-  new TSessionSignals(readEnd, std::move(onSignal), parent);
+  new TSessionSignals(readEnd, std::move(onSignal), window);
   return true;
 }
 
-TSessionSignals::TSessionSignals(int readEnd, std::function<void(int)> onSignal, QObject* parent)
-    : QObject(parent), ReadEnd_(readEnd), OnSignal_(std::move(onSignal)) {
+TSessionSignals::TSessionSignals(int readEnd, std::function<void(int)> onSignal, QWidget* window)
+    : QObject(window), ReadEnd_(readEnd), OnSignal_(std::move(onSignal)) {
   Notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
   connect(Notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+  window->installEventFilter(this);
+}
+
+bool TSessionSignals::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    // The player sees the board and can play from now on: a signal saves what is played first.
+    // One that came meanwhile has ended the program already; none waits in the pipe.
+    EndAtOnce = false;
+    watched->removeEventFilter(this);
+  }
+  return false;
 }
 
 TSessionSignals::~TSessionSignals() {
   // The handlers go before the pipe they write to; one still running on another thread then
   // finds no pipe rather than a closed one.
   RestoreDefaults();
+  EndAtOnce = false;
   Notifier_->setEnabled(false);
   const int writeEnd = WriteEnd;
   WriteEnd = -1;

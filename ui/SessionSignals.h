@@ -3,28 +3,37 @@
 // (the terminal closed) and SIGINT (Ctrl+C in it). The handler only writes the signal's number
 // into a pipe; a notifier reads it on the UI thread, which then does the work. Only the first
 // counts: a session's end often sends SIGHUP right after SIGTERM, and that must not cut the
-// save short. Catch() sets up the pipe and the handlers first thing in main, so that a signal
-// that comes while the program starts waits in the pipe for the watcher and its loop.
+// save short. Catch() sets up the pipe and the handlers first thing in main.
+//
+// Until the window has painted for the first time, nothing has been played and there is nothing
+// to save, and the start can be held up for good inside a call no event loop could leave (an X
+// server, a compositor or a session manager that has stopped answering): meanwhile the handler
+// ends the program itself, at once, with exit code 0. Only _exit runs in it; a save on the
+// writer thread then (there is none before the window shows) would leave KRK.Ini whole, since a
+// save replaces it by a rename.
 #include <QObject>
 #include <functional>
 
 class QSocketNotifier;
+class QWidget;
 
 class TSessionSignals final : public QObject {
  public:
-  // The three signals are caught from here on and kept in the pipe until a watcher reads them.
-  // Needs no toolkit. True when they are caught (also when they already were); false when the
-  // pipe or a handler cannot be set up, and then their defaults stay.
+  // The three signals are caught from here on, each ending the program at once with exit code
+  // 0 until a watcher takes them over. Needs no toolkit. True when they are caught (also when
+  // they already were); false when the pipe or a handler cannot be set up, and then their
+  // defaults stay.
   static bool Catch();
-  // Calls `onSignal` with the signal's number, on this object's thread, inside any event loop
-  // that runs, a modal box's included; also for a signal caught before the watcher existed.
-  // Catches the signals itself when Catch() has not run. False when the pipe or a handler cannot
-  // be set up, or when a watcher already exists.
-  static bool Install(std::function<void(int)> onSignal, QObject* parent);
+  // From `window`'s first paint on, calls `onSignal` with the signal's number, on this object's
+  // thread, inside any event loop that runs, a modal box's included; until then a signal still
+  // ends the program at once. Catches the signals itself when Catch() has not run. False when
+  // the pipe or a handler cannot be set up, or when a watcher already exists.
+  static bool Install(std::function<void(int)> onSignal, QWidget* window);
   ~TSessionSignals() override;
 
  private:
-  TSessionSignals(int readEnd, std::function<void(int)> onSignal, QObject* parent);
+  TSessionSignals(int readEnd, std::function<void(int)> onSignal, QWidget* window);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void Read();
 
   int ReadEnd_;

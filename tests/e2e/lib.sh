@@ -23,6 +23,8 @@ cleanup() {
   for p in "${PIDS[@]}"; do
     [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] || continue
     kill "$p" 2>/dev/null || true
+    # One the test stopped takes the signal once it goes on.
+    kill -CONT "$p" 2>/dev/null || true
   done
   wait 2>/dev/null || true
   if [ $rc -ne 0 ] && [ -d "$WORK" ]; then
@@ -56,13 +58,14 @@ start_x() {
   while [ "$SECONDS" -lt "$end" ]; do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 }
 
-# The test's session manager (session_manager.cpp), reading its commands from file descriptor 7,
-# with SESSION_MANAGER exported for the games started after it; SM_PID is its process.
+# The test's session manager (session_manager.cpp, with the options "$@"), reading its commands
+# from file descriptor 7, with SESSION_MANAGER exported for the games started after it; SM_PID is
+# its process.
 start_session_manager() {
   local line
   rm -f "$WORK/sm.in"
   mkfifo "$WORK/sm.in"
-  "${SESSION_MANAGER_TOOL:?path of session_manager}" <"$WORK/sm.in" >"$WORK/sm.out" 2>"$WORK/sm.log" &
+  "${SESSION_MANAGER_TOOL:?path of session_manager}" "$@" <"$WORK/sm.in" >"$WORK/sm.out" 2>"$WORK/sm.log" &
   SM_PID=$!
   PIDS+=($SM_PID)
   exec 7>"$WORK/sm.in"

@@ -72,8 +72,8 @@ end_by TERM 0 "About box open"
 # ---- SIGTERM right at the start -----------------------------------------------------------------
 # No code of the program runs before its main (the dynamic loader's few milliseconds): the first
 # moment it can answer a signal is when SIGTERM is caught, main's first step. Sent then and a few
-# moments later, while the toolkit and the window are still starting, it ends the game as a
-# session's end does, every time: exit code 0 and the settings kept, never death by the signal.
+# moments later, while the toolkit and the window are still starting, it ends the game every
+# time with exit code 0 and the settings as they were, never death by the signal.
 caught() { # pid: the program has exec'd and catches SIGTERM
   local key mask
   [ "/proc/$1/exe" -ef "$GAME" ] || return 1

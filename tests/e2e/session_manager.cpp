@@ -11,6 +11,11 @@
 //   error  report a fatal protocol error to the client, first of ICE, then of XSMP (which is
 //          major opcode 1 in a manager that speaks only XSMP)
 //   quit   end (so does the end of the input)
+//
+// With "--silent=greeting" it greets each connection with ICE's byte-order message and says no
+// more, printing "greeted"; with "--silent=registration" it goes through ICE's setup and XSMP's
+// but never answers a client's registration, printing "registering" when one asks. Either holds
+// a client that waits for its answers for good.
 #include <X11/ICE/ICElib.h>
 #include <X11/Xmd.h>
 #include <X11/ICE/ICEproto.h>
@@ -19,6 +24,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +36,9 @@ namespace {
 
 SmsConn Client = nullptr;
 std::vector<IceConn> Connections;
+enum class TSilent { No, Greeting, Registration } Silent = TSilent::No;
+// The connections greeted and then left alone.
+std::vector<IceConn> Mute;
 
 void Say(const char* line) {
   std::printf("%s\n", line);
@@ -39,6 +49,10 @@ Bool AnyHost(char*) { return True; }  // the test's own machine, a private socke
 
 Status RegisterClient(SmsConn conn, SmPointer, char* previousId) {
   std::free(previousId);
+  if (Silent == TSilent::Registration) {
+    Say("registering");
+    return 1;
+  }
   char* id = SmsGenerateClientID(conn);
   static char fallback[] = "1krk-test";
   SmsRegisterClientReply(conn, id ? id : fallback);
@@ -98,6 +112,8 @@ Status NewClient(SmsConn, SmPointer, unsigned long* mask, SmsCallbacks* cb, char
   return 1;
 }
 
+void IgnoreIOError(IceConn) {}
+
 void Watch(IceConn conn, IcePointer, Bool opening, IcePointer*) {
   if (opening) {
     Connections.push_back(conn);
@@ -112,7 +128,22 @@ void Watch(IceConn conn, IcePointer, Bool opening, IcePointer*) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string mode = argv[1];
+    if (mode == "--silent=greeting") {
+      Silent = TSilent::Greeting;
+    } else if (mode == "--silent=registration") {
+      Silent = TSilent::Registration;
+    } else {
+      std::fprintf(stderr, "session_manager: unknown option %s\n", argv[1]);
+      return 2;
+    }
+  }
+  // A client that ends unannounced leaves a connection that is closed at its end: the manager
+  // drops it and goes on, where ICE's own handler would end the manager.
+  std::signal(SIGPIPE, SIG_IGN);
+  IceSetIOErrorHandler(IgnoreIOError);
   char error[256] = "";
   if (!SmsInitialize("krk-test", "1.0", NewClient, nullptr, AnyHost, sizeof error, error)) {
     std::fprintf(stderr, "session_manager: %s\n", error);
@@ -136,13 +167,21 @@ int main() {
     std::vector<pollfd> fds;
     fds.push_back({STDIN_FILENO, POLLIN, 0});
     for (int i = 0; i < count; ++i) fds.push_back({IceGetListenConnectionNumber(listens[i]), POLLIN, 0});
-    const std::vector<IceConn> open = Connections;
+    std::vector<IceConn> open;
+    for (IceConn conn : Connections)
+      if (std::find(Mute.begin(), Mute.end(), conn) == Mute.end()) open.push_back(conn);
     for (IceConn conn : open) fds.push_back({IceConnectionNumber(conn), POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     for (int i = 0; i < count; ++i)
       if (fds[1 + i].revents & POLLIN) {
         IceAcceptStatus status;
-        IceAcceptConnection(listens[i], &status);
+        IceConn conn = IceAcceptConnection(listens[i], &status);
+        // Accepting sends the byte-order message; nothing more is read or answered on it.
+        if (conn && Silent == TSilent::Greeting) {
+          IceFlush(conn);
+          Say("greeted");
+          Mute.push_back(conn);
+        }
       }
     for (std::size_t i = 0; i < open.size(); ++i)
       if (fds[1 + count + i].revents & (POLLIN | POLLHUP | POLLERR))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game outlives its X session manager: when the manager dies or quits, the game goes on
 # without session management, keeps answering and saves at its close; a manager that is frozen
-# when the game starts does not hold up its window, and gets no client that way.
+# when the game starts, or greets and then stays silent, does not hold up its window for long,
+# and gets no client that way.
 source "$(dirname "$0")/lib.sh"
 ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 mkdir -p "$(dirname "$ini")"
@@ -130,4 +131,35 @@ xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
 wait "$GAME_PID" || fail "after the frozen manager: the close ended with $?"
 echo quit >&7
+# ---- A manager that greets and then stays silent ------------------------------------------------
+# Silent from right after its greeting (ICE's setup never answered) or at the registration itself
+# (XSMP's setup done, the registration never answered): either way the window comes, with one
+# line, and the game plays without session management. The time to the window is measured, not
+# held to a bound.
+for silent in greeting registration; do
+  start_session_manager --silent=$silent
+  started=${EPOCHREALTIME/./}
+  "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+  MAIN=$(wait_window Krakelino)
+  shown=$(((${EPOCHREALTIME/./} - started) / 1000))
+  # The game's own link was held, not only the look the game takes before its start.
+  case $silent in
+    greeting) [ "$(grep -c '^greeted$' "$WORK/sm.out")" = 2 ] ;;
+    registration) grep -q '^registering$' "$WORK/sm.out" ;;
+  esac || fail "silent manager ($silent): the game's link did not reach it: $(cat "$WORK/sm.out")"
+  [ "$(grep -c . "$WORK/game.log")" = 1 ] && grep -q "session manager does not answer" "$WORK/game.log" ||
+    fail "silent manager ($silent): not the one line: $(cat "$WORK/game.log")"
+  board >/dev/null
+  for _ in $(seq 600); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && break; sleep 0.05; done
+  answers_a_move "silent manager ($silent)"
+  xdotool windowactivate --sync "$MAIN" key alt+F4
+  wait_exit
+  wait "$GAME_PID" || fail "silent manager ($silent): the close ended with $?"
+  [ "$(grep -c . "$WORK/game.log")" = 1 ] || fail "silent manager ($silent): more than one line: $(cat "$WORK/game.log")"
+  grep -q registered "$WORK/sm.out" && fail "silent manager ($silent): a client was registered: $(cat "$WORK/sm.out")"
+  echo "silent manager ($silent): the window after $shown ms"
+  echo quit >&7
+done
 echo "e2e session_manager_gone: passed"

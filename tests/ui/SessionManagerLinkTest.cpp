@@ -143,3 +143,81 @@ TEST(SessionManagerLinkTest, AFrozenManagerDoesNotAnswerOnALocalSocketOrOverTcp)
     EXPECT_FALSE(SessionManagerAnswers(frozen.Address(), 100ms)) << frozen.Address();
   }
 }
+
+namespace {
+
+// A blocking connection to `manager`, as the toolkit's link is, and the manager's address as
+// seen from it.
+int LinkTo(const TFakeManager& manager, TSessionManagerPeer& peer) {
+  const std::string& address = manager.Address();
+  const std::size_t colon = address.rfind(':');
+  int fd = -1;
+  if (address.starts_with("tcp/")) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
+  } else {
+    std::string path = address.substr(colon + 1);
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    socklen_t size = sizeof to;
+    if (path[0] == '@') {
+      std::memcpy(to.sun_path + 1, path.data() + 1, path.size() - 1);
+      size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    } else {
+      std::memcpy(to.sun_path, path.data(), path.size());
+    }
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), size) != 0) return -1;
+  }
+  peer.Size = sizeof peer.Address;
+  getpeername(fd, reinterpret_cast<sockaddr*>(&peer.Address), &peer.Size);
+  return fd;
+}
+
+// Whether `fd` is still open at both ends: nothing to read, and no end of the stream.
+bool StillOpen(int fd) {
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+}  // namespace
+
+// A link to a manager that has taken the connection and says nothing is cut once it has been
+// open for the watch's time: a read blocked on it returns with the end of the stream. A link to
+// another manager's socket is left alone, and so is every link once the watch has stopped in
+// time.
+TEST(SessionManagerLinkTest, TheWatchCutsOnlyTheManagersLinkAndOnlyWhenItStaysSilent) {
+  for (const TWhere where : {TWhere::Path, TWhere::Abstract, TWhere::Tcp}) {
+    TFakeManager silent(TKind::Frozen, where);
+    TFakeManager other(TKind::Frozen, where);
+    TSessionManagerPeer peer, otherPeer;
+    const int link = LinkTo(silent, peer);
+    const int otherLink = LinkTo(other, otherPeer);
+    ASSERT_GE(link, 0) << silent.Address();
+    ASSERT_GE(otherLink, 0) << other.Address();
+    {
+      TSessionManagerWatch watch(peer, 60s);
+      EXPECT_FALSE(watch.Stop()) << "stopped before its time: " << silent.Address();
+      EXPECT_TRUE(StillOpen(link)) << silent.Address();
+    }
+    // A watch that never cuts fails the test instead of holding it.
+    const timeval bound{30, 0};
+    setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    ssize_t got = 1;
+    std::thread reader([&] {
+      char byte;
+      got = read(link, &byte, 1);
+    });
+    TSessionManagerWatch watch(peer, 50ms);
+    reader.join();
+    EXPECT_EQ(got, 0) << silent.Address();
+    EXPECT_TRUE(watch.Stop()) << silent.Address();
+    EXPECT_TRUE(StillOpen(otherLink)) << other.Address();
+    close(link);
+    close(otherLink);
+  }
+}

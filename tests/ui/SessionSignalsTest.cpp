@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <QTest>
+#include <QWidget>
 #include <csignal>
 #include <vector>
 
@@ -15,21 +15,32 @@ bool DefaultAction(int number) {
   return now.sa_handler == SIG_DFL;
 }
 
+// A window that tells when it has painted.
+class TWindow final : public QWidget {
+ public:
+  bool Painted = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { Painted = true; }
+};
+
 }  // namespace
 
-// Each of the three reaches the UI thread's loop once, however many follow it, and the
-// program's default answer to them is back once the watcher goes.
-TEST(SessionSignalsTest, ASignalReachesTheLoopOnceAndTheDefaultsComeBack) {
+// Once the window has painted, each of the three reaches the UI thread's loop once, however many
+// follow it, and the program's default answer to them is back once the watcher goes.
+TEST(SessionSignalsTest, ASignalAfterTheFirstPaintReachesTheLoopOnce) {
   for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
     std::vector<int> got;
     {
-      QObject owner;
-      ASSERT_TRUE(TSessionSignals::Install([&got](int n) { got.push_back(n); }, &owner));
-      EXPECT_FALSE(TSessionSignals::Install([](int) {}, &owner)) << "one watcher per process";
+      TWindow window;
+      ASSERT_TRUE(TSessionSignals::Install([&got](int n) { got.push_back(n); }, &window));
+      EXPECT_FALSE(TSessionSignals::Install([](int) {}, &window)) << "one watcher per process";
+      window.show();
+      ASSERT_TRUE(QTest::qWaitFor([&window] { return window.Painted; }, 10000));
       raise(number);
       EXPECT_TRUE(got.empty()) << "nothing runs inside the handler";
       raise(SIGHUP);
-      for (int i = 0; i < 200 && got.empty(); ++i) QTest::qWait(5);
+      ASSERT_TRUE(QTest::qWaitFor([&got] { return !got.empty(); }, 10000));
       QTest::qWait(50);
       ASSERT_EQ(got, std::vector<int>{number});
       raise(SIGTERM);  // after the first: still caught, still nothing more
@@ -40,24 +51,25 @@ TEST(SessionSignalsTest, ASignalReachesTheLoopOnceAndTheDefaultsComeBack) {
   }
 }
 
-// A signal that comes while the program starts, caught before any watcher or window exists,
-// waits for the watcher and reaches its loop then; until then the program goes on.
-TEST(SessionSignalsTest, ASignalCaughtBeforeTheWatcherReachesItsLoop) {
-  for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-    ASSERT_TRUE(TSessionSignals::Catch());
-    EXPECT_TRUE(TSessionSignals::Catch()) << "caught already";
-    EXPECT_FALSE(DefaultAction(number));
-    raise(number);
-    raise(SIGTERM);
-    std::vector<int> got;
-    {
-      QObject owner;
-      ASSERT_TRUE(TSessionSignals::Install([&got](int n) { got.push_back(n); }, &owner));
-      EXPECT_TRUE(got.empty()) << "the signal is handled in the loop, not in Install";
-      for (int i = 0; i < 200 && got.empty(); ++i) QTest::qWait(5);
-      QTest::qWait(50);
-      EXPECT_EQ(got, std::vector<int>{number});
+// Before the window has painted, nothing has been played: a signal ends the program at once with
+// exit code 0, while it starts (caught, no watcher yet) and while its window waits for its first
+// paint; the watcher's loop never sees it.
+TEST(SessionSignalsTest, ASignalBeforeTheFirstPaintEndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum class TWhen { Caught, WatcherMade, WindowShown };
+  for (const TWhen when : {TWhen::Caught, TWhen::WatcherMade, TWhen::WindowShown})
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(testing::Message() << "signal " << number << ", moment " << static_cast<int>(when));
+      EXPECT_EXIT(
+          {
+            TSessionSignals::Catch();
+            TWindow window;
+            if (when != TWhen::Caught)
+              TSessionSignals::Install([](int) { std::_Exit(5); }, &window);
+            if (when == TWhen::WindowShown) window.show();
+            raise(number);
+            std::_Exit(6);  // not ended by the signal
+          },
+          testing::ExitedWithCode(0), "");
     }
-    EXPECT_TRUE(DefaultAction(SIGTERM) && DefaultAction(SIGHUP) && DefaultAction(SIGINT));
-  }
 }

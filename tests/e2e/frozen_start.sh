@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A peer that stops answering while the game starts cannot keep it from a session's end: with the
+# X server, the Wayland compositor or the session manager frozen before the window has shown,
+# SIGTERM ends the game at once with exit code 0, and KRK.Ini is left as it was.
+source "$(dirname "$0")/lib.sh"
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+mkdir -p "$(dirname "$ini")"
+printf '[Config]\r\nStart=0\r\nModus=1\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n' >"$ini"
+cp "$ini" "$WORK/ini.before"
+stamp() { stat -c '%i %Y.%y' "$ini"; }
+before=$(stamp)
+
+# Waits until the game has loaded the library $1 (its platform), then stops the game, the peer $2
+# and lets the game go on: the peer froze while the game was starting up on it. False when the
+# game got no further than before the platform within the bound.
+freeze_while_loading() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
+    if grep -q "$1" "/proc/$GAME_PID/maps" 2>/dev/null; then
+      kill -STOP "$GAME_PID"
+      kill -STOP "$2"
+      kill -CONT "$GAME_PID"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# SIGTERM ($1 says in which case), then a poll for the end: the bound only catches a game that
+# is held; the time it took is printed.
+term() {
+  local rc=0 sent gone
+  kill -0 "$GAME_PID" 2>/dev/null || fail "$1: the game ended before the signal: $(cat "$WORK/game.log")"
+  sent=${EPOCHREALTIME/./}
+  kill -TERM "$GAME_PID"
+  for _ in $(seq 200); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  gone=$(((${EPOCHREALTIME/./} - sent) / 1000))
+  kill -0 "$GAME_PID" 2>/dev/null && fail "$1: the game is still running after SIGTERM"
+  wait "$GAME_PID" || rc=$?
+  [ "$rc" = 0 ] || fail "$1: exit code $rc, not 0: $(cat "$WORK/game.log")"
+  cmp -s "$ini" "$WORK/ini.before" || fail "$1: KRK.Ini changed: $(tr '\r' ' ' <"$ini")"
+  echo "$1: gone $gone ms after SIGTERM"
+}
+
+# ---- The X server --------------------------------------------------------------------------------
+for when in before loading; do
+  start_xvfb
+  xvfb=${PIDS[-1]}
+  [ "$when" = before ] && kill -STOP "$xvfb"
+  "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+  [ "$when" = loading ] && { freeze_while_loading libqxcb "$xvfb" || fail "X: the game did not load its X11 platform"; }
+  sleep 2  # the moment of the signal
+  term "X server frozen $when the start"
+  # Nothing could have shown on a server frozen before the game reached it: the file was not even
+  # rewritten.
+  [ "$when" = before ] && { [ "$(stamp)" = "$before" ] || fail "X frozen before: KRK.Ini was written"; }
+  kill -CONT "$xvfb"
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null || true
+done
+
+# ---- The Wayland compositor ----------------------------------------------------------------------
+unset DISPLAY
+for when in before loading; do
+  start_weston headless
+  weston=${PIDS[-2]} debug=${PIDS[-1]}
+  [ "$when" = before ] && kill -STOP "$weston"
+  start_wayland_game
+  [ "$when" = loading ] && { freeze_while_loading libqwayland "$weston" || fail "Wayland: the game did not load its platform"; }
+  sleep 2  # the moment of the signal
+  term "weston frozen $when the start"
+  [ "$when" = before ] && { [ "$(stamp)" = "$before" ] || fail "weston frozen before: KRK.Ini was written"; }
+  kill -CONT "$weston"
+  kill "$weston" "$debug" 2>/dev/null || true
+  wait "$weston" "$debug" 2>/dev/null || true
+done
+
+# ---- A session manager that greets and then stays silent -------------------------------------------
+start_x
+for silent in greeting registration; do
+  start_session_manager --silent=$silent
+  "$GAME" >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  PIDS+=($GAME_PID)
+  # The game's own link is held (the look the game takes first is greeted too): the signal comes
+  # long before the start would go on without the manager.
+  case $silent in
+    greeting) wait_sm 3 greeted ;;
+    registration) wait_sm 2 registering ;;
+  esac
+  term "session manager silent at the $silent"
+  echo quit >&7
+done
+echo "e2e frozen_start: passed"
