@@ -1,5 +1,6 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Display.h"
+#include "app/ExitBound.h"
 #include "app/LostDisplay.h"
 #include "engine/Random.h"
 #include "settings/SettingsFile.h"
@@ -22,6 +24,9 @@ namespace {
 
 // How long a session manager has to greet the game before it starts without one.
 constexpr std::chrono::milliseconds kSessionManagerWait{1000};
+
+// How long the program's end may take once it has begun, beyond the wait for the last save.
+constexpr std::chrono::milliseconds kExitBound{2000};
 
 }  // namespace
 
@@ -69,6 +74,13 @@ int main(int argc, char* argv[]) {
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
   QApplication app(argc, argv);
   starting.reset();
+  // Every way out from here on is bounded, exit() from inside the toolkit included: armed by the
+  // first exit handler to run, so registered now, after the toolkit's own, and again once the
+  // event loop runs, after the handlers that the window's first showing brings (the
+  // accessibility bridge's D-Bus connection among them). The player's last save is waited for.
+  const auto bound = [] { ExitBound::Install(kExitBound, [] { TSettingsStore::WaitForEverySave(); }); };
+  bound();
+  QTimer::singleShot(0, &app, bound);
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
@@ -88,6 +100,9 @@ int main(int argc, char* argv[]) {
     frmMain.show();
     rc = QApplication::exec();
   }
+  // The window and its services are gone; what is left (the toolkit's end, the exit handlers)
+  // runs under the bound.
+  ExitBound::Begin(rc);
   // The settings are saved. A sound server that does not answer still has a thread of ours
   // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
   if (TSdlSound::AnyLeftOpen()) {
