@@ -81,6 +81,7 @@ int main(int argc, char* argv[]) {
   const auto bound = [] { ExitBound::Install(kExitBound, [] { TSettingsStore::WaitForEverySave(); }); };
   bound();
   QTimer::singleShot(0, &app, bound);
+  HandleXlibsLostDisplay();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
