@@ -1,5 +1,6 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Display.h"
+#include "app/ExitBound.h"
 #include "app/LostDisplay.h"
 #include "app/OpenFiles.h"
 #include "app/SessionBus.h"
@@ -27,6 +29,9 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // How long the toolkit's registration with a manager that has greeted may take once the toolkit
 // has opened the link; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
+
+// How long the program's end may take once it has begun, beyond the wait for the last save.
+constexpr std::chrono::milliseconds kExitBound{2000};
 
 }  // namespace
 
@@ -86,6 +91,14 @@ int main(int argc, char* argv[]) {
   if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));
   registration.reset();
   starting.reset();
+  // Every way out from here on is bounded, exit() from inside the toolkit included: armed by the
+  // first exit handler to run, so registered now, after the toolkit's own, and again once the
+  // event loop runs, after the handlers that the window's first showing brings (the
+  // accessibility bridge's D-Bus connection among them). The player's last save is waited for.
+  const auto bound = [] { ExitBound::Install(kExitBound, [] { TSettingsStore::WaitForEverySave(); }); };
+  bound();
+  QTimer::singleShot(0, &app, bound);
+  HandleXlibsLostDisplay();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
@@ -105,6 +118,9 @@ int main(int argc, char* argv[]) {
     frmMain.show();
     rc = QApplication::exec();
   }
+  // The window and its services are gone; what is left (the toolkit's end, the exit handlers)
+  // runs under the bound.
+  ExitBound::Begin(rc);
   // The settings are saved. A sound server that does not answer still has a thread of ours
   // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
   if (TSdlSound::AnyLeftOpen()) {

@@ -41,19 +41,16 @@ struct TSettingsStore::TState {
 namespace {
 
 // Every store's wait for its writer, for the program's end: exit() from inside the toolkit ends
-// no store, but it runs these.
+// no store, but it runs these. Never destroyed: the watchdog that bounds the program's end
+// waits on them while exit() destroys the static objects.
 struct TStates {
   std::mutex Mutex;
   std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> Waits;
 };
 
 TStates& States() {
-  static TStates states;
-  // Registered once `states` is whole, so it runs before `states` goes.
-  static const bool atExit = std::atexit([] {
-    std::lock_guard lock(States().Mutex);
-    for (const auto& [state, wait] : States().Waits) wait();
-  }) == 0;
+  static TStates& states = *new TStates;
+  static const bool atExit = std::atexit(TSettingsStore::WaitForEverySave) == 0;
   (void)atExit;
   return states;
 }
@@ -158,6 +155,12 @@ bool TSettingsStore::SaveSettings(const TSettings& settings) {
     }
   }
   return saved;
+}
+
+void TSettingsStore::WaitForEverySave() {
+  TStates& states = States();
+  std::lock_guard lock(states.Mutex);
+  for (const auto& [state, wait] : states.Waits) wait();
 }
 
 bool TSettingsStore::WaitIdle(std::chrono::milliseconds bound) const {

@@ -42,6 +42,10 @@ class TSettingsStore {
   // the time ran out first.
   bool WaitIdle(std::chrono::milliseconds bound) const;
 
+  // Waits for what every store has handed to its writer to be written, at most kEndBound a
+  // store: what the end of the program must not cut short. Also run by exit().
+  static void WaitForEverySave();
+
   // Whether settings handed over wait for the writer to take them (tests watch the hand-over).
   bool Waiting() const;
 

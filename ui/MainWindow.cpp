@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,14 @@
 #include "ui/Unmaximised.h"
 
 namespace {
+
+// Whether the connection to the X server has broken. The toolkit ends the program once it
+// notices; until then, what the window would send goes nowhere, and the toolkit says so on
+// standard error.
+bool XConnectionBroken() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 && x11->connection() && xcb_connection_has_error(x11->connection()) != 0;
+}
 
 QIcon ProgramIcon() {
   const TResource res = FindResource(kIconResource);
@@ -150,7 +160,7 @@ void TfrmMain::paintEvent(QPaintEvent*) {
     // (its decoder is an image plugin).
     QTimer::singleShot(0, this, [this] {
       Sound_.Prepare();
-      setWindowIcon(ProgramIcon());
+      if (!XConnectionBroken()) setWindowIcon(ProgramIcon());
     });
   }
 }

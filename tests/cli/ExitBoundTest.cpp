@@ -1,0 +1,115 @@
+// The bound on the program's end: an exit handler, a static object's destructor or a lock that
+// never comes back still lets the program end, with the code it was ending with, and what must
+// be waited for (the last save) is waited for. Each case runs in a child process of its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "app/ExitBound.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void Forever() {
+  for (;;) pause();
+}
+
+void HangInHandler() { std::atexit([] { Forever(); }); }
+
+// As a D-Bus connection's end waits for its thread, which waits for a lock that another thread
+// holds for good.
+void HangOnLock() {
+  static std::mutex lock;
+  std::thread([] {
+    lock.lock();
+    Forever();
+  }).detach();
+  // The thread has the lock before the end begins.
+  while (lock.try_lock()) {
+    lock.unlock();
+    std::this_thread::yield();
+  }
+  std::atexit([] { std::lock_guard wait(lock); });
+}
+
+struct THangingStatic {
+  ~THangingStatic() { Forever(); }
+};
+
+void HangInStaticDestructor() {
+  static THangingStatic object;
+  (void)object;
+}
+
+void Install(std::chrono::milliseconds bound) {
+  ASSERT_TRUE(ExitBound::Install(bound, [] {}));
+}
+
+struct TCase {
+  const char* Name;
+  void (*Run)();
+  int Code;
+};
+
+// In each case the end hangs somewhere; the program still ends with `Code`.
+const TCase kHangs[] = {
+    {"an exit handler that never returns", [] { HangInHandler(); Install(50ms); std::exit(3); }, 3},
+    {"an exit handler that waits for a lock held for good", [] { HangOnLock(); Install(50ms); std::exit(4); }, 4},
+    {"a static object's destructor that never returns", [] { HangInStaticDestructor(); Install(50ms); std::exit(5); }, 5},
+    {"the code 0 of a normal end", [] { HangInHandler(); Install(50ms); std::exit(0); }, 0},
+    // Registered after the first Install, before the second: the second is the one that arms.
+    {"a handler registered between two installs",
+     [] { Install(50ms); HangInHandler(); Install(50ms); std::exit(6); }, 6},
+    // The end announced before exit(), whose handlers then hang before the watchdog's would run.
+    {"an end begun before exit()", [] { Install(50ms); HangInHandler(); ExitBound::Begin(1); std::exit(1); }, 1},
+    // An end announced that never gets to exit() at all.
+    {"an end begun, then the thread stuck", [] { Install(50ms); ExitBound::Begin(2); Forever(); }, 2},
+};
+
+TEST(ExitBound, EndsWithItsCodeWhateverHangs) {
+  for (const TCase& c : kHangs) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EXIT(c.Run(), testing::ExitedWithCode(c.Code), "");
+  }
+}
+
+TEST(ExitBound, WaitsForWhatMustNotBeCutShort) {
+  // The save takes longer than the bound: the end waits for it, then cuts the hanging handler.
+  EXPECT_EXIT(
+      {
+        HangInHandler();
+        ASSERT_TRUE(ExitBound::Install(10ms, [] {
+          std::this_thread::sleep_for(300ms);
+          std::fputs("saved\n", stderr);
+        }));
+        std::exit(7);
+      },
+      testing::ExitedWithCode(7), "saved");
+}
+
+TEST(ExitBound, LeavesAnEndThatGoesOnByItself) {
+  // The handlers registered before run after the watchdog is armed; a bound far longer than
+  // the end takes cuts nothing, and the last handler's line is written.
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::fputs("last handler\n", stderr); });
+        Install(60s);
+        std::exit(8);
+      },
+      testing::ExitedWithCode(8), "last handler");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // The watchdog is a thread: each case runs in a freshly started child.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The X server killed after a finished game, time after time: the game ends each time with
+# exit code 1 and at most one line on standard error, leaves no process of its own behind, and
+# KRK.Ini holds every game's tally. ROUNDS sets how many times (20).
+source "$(dirname "$0")/lib.sh"
+ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
+rounds=${ROUNDS:-20}
+
+value() { local v; v=$(grep -a "^$1=" "$ini" 2>/dev/null | tr -d '\r'); echo "${v#*=}"; }
+games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
+
+# Waits, with a bound that only catches a hang, until KRK.Ini counts $1 games.
+wait_games() {
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ -f "$ini" ] && [ "$(games)" = "$1" ] && return 0; sleep 0.05; done
+  fail "$2: KRK.Ini does not count $1 games: $(tr '\r' ' ' <"$ini" 2>/dev/null)"
+}
+
+# Every process started with the mark $1 in its environment, the game's children and theirs
+# included, however far from the game they have gone since.
+marked() {
+  grep -lxzF "KRK_X_KILLS_RUN=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/.*|\1|' || true
+}
+
+for round in $(seq "$rounds"); do
+  at="round $round of $rounds"
+  start_x
+  xvfb=${PIDS[-2]}  # start_x started Xvfb, then openbox
+  mark=$WORK/$round
+  export KRK_X_KILLS_RUN=$mark
+  start_game
+  unset KRK_X_KILLS_RUN
+  play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
+  wait_games "$round" "$at"
+  kill -9 "$xvfb"
+  killed=$(date +%s%N)
+  end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
+  gone=$(( ($(date +%s%N) - killed) / 1000000 ))
+  kill -0 "$GAME_PID" 2>/dev/null && fail "$at: the game still runs 60 s after the X server was killed: $(cat "$WORK/game.log")"
+  rc=0
+  wait "$GAME_PID" || rc=$?
+  [ "$rc" = 1 ] || fail "$at: exit code $rc, not 1: $(cat "$WORK/game.log")"
+  lines=$(grep -c . "$WORK/game.log" || true)
+  [ "$lines" -le 1 ] || fail "$at: $lines lines on standard error: $(cat "$WORK/game.log")"
+  # What the game started may still be on its way out: gone within the bound.
+  left=$(marked "$mark")
+  end=$((SECONDS + 30))
+  while [ -n "$left" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; left=$(marked "$mark"); done
+  [ -z "$left" ] || fail "$at: left running: $(ps -o pid=,args= -p "${left//$'\n'/,}" 2>/dev/null)"
+  [ "$(games)" = "$round" ] || fail "$at: KRK.Ini lost the game: $(tr '\r' ' ' <"$ini")"
+  echo "$at: the game gone about $gone ms after the X server${lines:+, $lines line(s) on standard error}"
+  # The window manager goes with its X server; waited for, so that none piles up.
+  wm=${PIDS[-2]}
+  end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$wm" 2>/dev/null || break; sleep 0.05; done
+done
+echo "e2e x_kills: passed"
