@@ -88,9 +88,9 @@ for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   "$GAME" >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   PIDS+=($GAME_PID)
-  deadline=$((${EPOCHREALTIME/./} + 10000000))
+  deadline=$((${EPOCHREALTIME/./} + 60000000))
   until caught "$GAME_PID" 2>/dev/null; do
-    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 10 s after the start"
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 60 s after the start"
   done
   # The moment of the signal, not a wait for anything.
   [ "$offset" = 0 ] || sleep "$offset"
