@@ -54,11 +54,12 @@ for try in 1 2 3 4 5; do
   played=$(secs $((z - a - start)))
   after=$(secs $((last_start + last_len - (z0 - a))))
   total=$(secs $((last_start + last_len - start)))
+  sounded=$(secs $(( $(printf '%s\n' "${HEARD[@]}" | awk '{ n += $2 } END { print n }') )))
   echo "try $try: wins $(secs $((z - a))) s apart, the first sound $played s in at the second: ${HEARD[*]}" >&2
   [ ${#HEARD[@]} -le 2 ] || fail "more than the two sounds after two wins (start, length in samples): ${HEARD[*]}"
   between "$after" 1.55 100 || fail "the sound ended $after s after the second winning press: not the second clip in full"
-  between "$total" 0 "$(awk -v m="$CLIP_MAX" 'BEGIN { print 2 * m + 0.25 }')" ||
-    fail "two wins sounded for $total s, longer than two clips"
+  between "$sounded" 0 "$(awk -v m="$CLIP_MAX" 'BEGIN { print 2 * m + 0.25 }')" ||
+    fail "two wins sounded for $sounded s, longer than two clips: ${HEARD[*]}"
   if between "$played" -100 1.0; then
     [ ${#HEARD[@]} = 1 ] || fail "one unbroken sound expected over both wins, heard ${#HEARD[@]} (start, length in samples): ${HEARD[*]}"
     between "$total" 0 3.1 || fail "a win $played s into the first sound: both sounds in full, $total s, the first not cut off"
