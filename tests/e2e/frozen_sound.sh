@@ -40,9 +40,10 @@ modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
 # ---- Frozen with the game's stream open --------------------------------------------------------
 fresh_settings
 start_game
+start_watch 'kill -STOP "$PULSE_PID"'
 play_to_win
-wait_stream
-kill -STOP "$PULSE_PID"
+wait_seen "the win"
+stop_watch
 go_on
 close_and_wait "stream open"
 [ "$(modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"

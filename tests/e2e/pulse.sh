@@ -37,6 +37,8 @@ start_pulse() {
 # Ends the server and waits until it has gone.
 stop_pulse() {
   kill "$PULSE_PID"
+  # A stopped server takes the signal once it goes on.
+  kill -CONT "$PULSE_PID" 2>/dev/null || true
   wait "$PULSE_PID" 2>/dev/null || true
   ! pactl info >/dev/null 2>&1 || fail "the sound server still answers"
 }
@@ -45,6 +47,35 @@ stop_pulse() {
 has_stream() {
   pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
   grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt"
+}
+
+# Watches the mixer in the background from now on, until stop_watch: once it lists a stream of
+# the game, runs the command $1 (if any) at once and then makes $WORK/stream-seen. The stream
+# lives only while the sound plays, and a busy machine may show the result box, which the test
+# waits for, late into that: what must happen while it sounds is done by the watch itself.
+start_watch() {
+  local action=${1:-}
+  rm -f "$WORK/stream-seen"
+  (while :; do
+    if pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Krakelino"'; then
+      [ -z "$action" ] || eval "$action"
+      : >"$WORK/stream-seen"
+      break
+    fi
+    sleep 0.05
+  done) &
+  WATCH_PID=$!
+  PIDS+=($WATCH_PID)
+}
+stop_watch() {
+  kill "$WATCH_PID" 2>/dev/null || true
+  wait "$WATCH_PID" 2>/dev/null || true
+}
+# Waits until the watch has seen the game's stream ($1 says when).
+wait_seen() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do [ -e "$WORK/stream-seen" ] && return 0; sleep 0.05; done
+  fail "$1: the mixer listed no stream named Krakelino"
 }
 
 # Waits until the mixer lists the game's stream: its sound device is open.
@@ -299,12 +330,14 @@ play_to_win() {
 # which win.
 hear_win() {
   local first start len
+  start_watch
   play_to_win
   first=$WON_AT
-  # While it sounds, the mixer names the game's stream.
-  wait_stream
   wait_heard "$first"
+  stop_watch
   close_result
+  # While it sounded, the mixer named the game's stream.
+  [ -e "$WORK/stream-seen" ] || fail "$1: the mixer listed no stream named Krakelino while the win sounded"
   silent_before "$first" || fail "$1: a sound before the winning press: $(spans $((first > RATE ? first - RATE : 0)) "$first" | xargs)"
   [ ${#HEARD[@]} = 1 ] || fail "$1: one sound expected after the win, heard ${#HEARD[@]} (start, length in samples): ${HEARD[*]}"
   read -r start len <<<"${HEARD[0]}"

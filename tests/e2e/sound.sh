@@ -37,7 +37,7 @@ wait_sink_idle "after the first win"
 # the two sounds on a device at its own pace.
 plan=$(planned_win)
 cut=""
-for try in 1 2 3 4 5; do
+for try in 1 2 3; do
   play_game
   [ "$RESULT" = "$WIN" ] || fail "a game of the test build ended with '$RESULT'"
   a=$WON_AT
