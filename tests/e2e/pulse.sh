@@ -123,9 +123,11 @@ wait_rec() {
 # Non-silent stretches of the recording between samples $1 and $2, pauses under a quarter of
 # a second bridged: one "start length" pair a line, in samples from $1. On a loaded machine the
 # stream of a sound can run dry for a moment; the sink then plays silence, up to about a
-# tenth of a second at a time, and the sound comes out that much longer (CLIP_MAX allows for
-# it) but still in one piece.
-CLIP_MAX=2.1
+# tenth of a second at a time, and the sound comes out that much longer but still in one piece.
+# CLIP_MAX allows for that (a clip of 1.7 s came out as 2.23 s at a load of 48 on 8 cores) and
+# stays under two whole clips one after the other (3.1 s at least), which a sound played twice
+# would give.
+CLIP_MAX=2.9
 spans() {
   head -c "$2" "$REC" | tail -c +$(($1 + 1)) | od -An -v -tu1 -w1 |
     awk -v gap=$((RATE / 4)) '

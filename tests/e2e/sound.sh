@@ -58,8 +58,8 @@ for try in 1 2 3; do
   echo "try $try: wins $(secs $((z - a))) s apart, the first sound $played s in at the second: ${HEARD[*]}" >&2
   [ ${#HEARD[@]} -le 2 ] || fail "more than the two sounds after two wins (start, length in samples): ${HEARD[*]}"
   between "$after" 1.55 100 || fail "the sound ended $after s after the second winning press: not the second clip in full"
-  between "$sounded" 0 "$(awk -v m="$CLIP_MAX" 'BEGIN { print 2 * m + 0.25 }')" ||
-    fail "two wins sounded for $sounded s, longer than two clips: ${HEARD[*]}"
+  # A third sound would add a whole clip to the two: 4.65 s at least.
+  between "$sounded" 0 4.6 || fail "two wins sounded for $sounded s, more than two clips: ${HEARD[*]}"
   if between "$played" -100 1.0; then
     [ ${#HEARD[@]} = 1 ] || fail "one unbroken sound expected over both wins, heard ${#HEARD[@]} (start, length in samples): ${HEARD[*]}"
     between "$total" 0 3.1 || fail "a win $played s into the first sound: both sounds in full, $total s, the first not cut off"
