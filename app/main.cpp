@@ -21,6 +21,9 @@
 #include "ui/SessionManagerLink.h"
 #include "ui/SessionSignals.h"
 #include "ui/SdlSound.h"
+#ifdef KRK_FIRST_CHOICE_COMPUTER
+#include "support/FirstChoiceRandom.h"
+#endif
 
 namespace {
 
@@ -108,7 +111,11 @@ int main(int argc, char* argv[]) {
     // clock-seeded random source and the player's KRK.Ini, saved during play by a writer thread
     // that the end of the program waits for. The About box is made when the About command
     // first asks for it.
+#ifdef KRK_FIRST_CHOICE_COMPUTER
+    TFirstChoiceRandom random;
+#else
     TClockRandom random;
+#endif
     TSdlSound sound;
     TSettingsStore settingsFile(SettingsFileName());
     TfrmMain frmMain(TServices{QtDialogs(), sound, random, settingsFile});

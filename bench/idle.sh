@@ -3,13 +3,13 @@
 # a private PulseAudio (a null sink, suspended when idle as a desktop's is) on a private Xvfb:
 # CPU time and context switches per second (all threads, from /proc), and the sound server's
 # CPU over the same seconds; for the game before any sound and after a win's sound has played
-# out. Then the time from the press that ends a game to the first samples of its sound on the
-# sink, read from a recording of the sink's monitor.
+# out. Then the time from the press that ends a game to its result box on the screen, and to
+# the first samples of its sound on the sink, read from a recording of the sink's monitor.
 #
 #   bench/idle.sh [-b BUILD_DIR] [-g GAME] [-s SECONDS] [-w WINS]
 #
-# SECONDS (10 unless told) each measurement; WINS (5) games ended with a sound for the start
-# time, each after the sink has gone idle again (its median is printed). -g measures another
+# SECONDS (10 unless told) each measurement; WINS (20) games ended with a sound for the start
+# time, each after the sink has gone idle again (its median and p95 are printed). -g measures another
 # build of the game against the same minimal window.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 game=
 secs=10
-wins=5
+wins=20
 while [ $# -gt 0 ]; do
   case $1 in
     -b) build=$2; shift 2 ;;
@@ -109,7 +109,8 @@ wait_window() { # title -> id
 # SUSPENDED), or at least stopped running.
 wait_sink_idle() {
   for _ in $(seq 200); do
-    ! has_stream && case $(sink_state) in ${1:-SUSPENDED}) true ;; *) false ;; esac && return 0
+    # A pattern from a variable is matched as one word: "IDLE|SUSPENDED" needs the regex.
+    ! has_stream && [[ $(sink_state) =~ ^(${1:-SUSPENDED})$ ]] && return 0
     sleep 0.05
   done
   return 1
@@ -149,25 +150,31 @@ pos() { stat -c %s "$rec"; }
 boxes='^(Fehler|Krakelino!|Rudi Ratlos!|Tja, tja\.\.\.)$'
 
 # Plays the digits in cell order until a game ends with a sound; sets AT to the recording
-# position at the press that ended it.
+# position at the press that ended it, and BOX to the milliseconds from that press to its
+# result box showing. A press that brings no box within 3 s is taken for one the game goes on
+# after (the computer answers inside it); a box that comes later than that is closed unmeasured.
+boxes_shown() { xdotool search --onlyvisible --name "$boxes" getwindowname 2>/dev/null | head -n1 || true; }
 play_to_sound() {
-  local d at title
+  local d at title t0 end
   for _ in $(seq 20); do
     for d in 1 2 3 4 5 6 7 8 9; do
+      title=$(boxes_shown)
+      if [ -n "$title" ]; then xdotool key Return; sleep 0.2; continue 2; fi
       at=$(pos)
+      t0=${EPOCHREALTIME/./}
       xdotool windowactivate --sync "$main" key "$d"
-      # A box follows the press at once, or the game goes on (the computer answers inside it).
       title=""
-      for _ in $(seq 10); do
-        title=$(xdotool search --onlyvisible --name "$boxes" getwindowname 2>/dev/null | head -n1 || true)
+      end=$((t0 + 3000000))
+      while [ "${EPOCHREALTIME/./}" -lt "$end" ]; do
+        title=$(boxes_shown)
         [ -n "$title" ] && break
-        sleep 0.03
+        sleep 0.02
       done
       case $title in
         "") ;;
         Fehler) xdotool key Return; sleep 0.1 ;;
         "Tja, tja...") xdotool key Return; sleep 0.1; continue 2 ;;
-        *) AT=$at; xdotool key Return; return 0 ;;
+        *) AT=$at; BOX=$(( (${EPOCHREALTIME/./} - t0) / 1000 )); xdotool key Return; return 0 ;;
       esac
     done
   done
@@ -181,12 +188,13 @@ first_sound() {
     awk '!found && ($1 > 130 || $1 < 126) { print NR - 1; found = 1 } END { if (!found) print -1 }'
 }
 
-starts=()
+starts=() shown=()
 for i in $(seq "$wins"); do
   play_to_sound
   n=$(first_sound "$AT")
   [ "$n" -ge 0 ] || die "no sound on the sink after the press that ended game $i"
   starts+=("$n")
+  shown+=("$BOX")
   # Played out: the stream gone and the sink idle again (a game that keeps it open waits here
   # in vain; its figures below say so).
   wait_sink_idle 'IDLE|SUSPENDED' || true
@@ -197,7 +205,15 @@ wait "$recorder" 2>/dev/null || true
 wait_sink_idle || true
 measure "game, after a win sound" "$gpid"
 
+# From the key to the box on the screen, as xdotool finds it: the poll adds up to some 20 ms
+# and the start of a program or two.
+printf '%s\n' "${shown[@]}" | sort -n | awk -v w="$wins" '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  p = int(0.95 * NR); if (p < 0.95 * NR) p++
+  printf "press that ends a game to its result box on the screen: median %.0f ms, p95 %.0f ms, range %.0f to %.0f ms (%d games)\n",
+    m, v[p], v[1], v[NR], w }'
 printf '%s\n' "${starts[@]}" | sort -n | awk -v r=$rate -v w="$wins" '{ v[NR] = $1 } END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-  printf "press that ends a game to its first sample on the sink: median %.0f ms, range %.0f to %.0f ms (%d games, each after the sink went idle)\n",
-    1000 * m / r, 1000 * v[1] / r, 1000 * v[NR] / r, w }'
+  p = int(0.95 * NR); if (p < 0.95 * NR) p++
+  printf "press that ends a game to its first sample on the sink: median %.0f ms, p95 %.0f ms, range %.0f to %.0f ms (%d games, each after the sink went idle)\n",
+    1000 * m / r, 1000 * v[p] / r, 1000 * v[1] / r, 1000 * v[NR] / r, w }'

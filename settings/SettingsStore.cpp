@@ -165,6 +165,10 @@ void TSettingsStore::WaitForEverySave() {
 
 bool TSettingsStore::WaitIdle(std::chrono::milliseconds bound) const {
   std::unique_lock lock(State_->Mutex);
+  // No bound asks only how things stand, and reads no clock: a timed wait sleeps until a time
+  // computed from the clock's reading, and where that reading is moved (libfaketime moves the
+  // monotonic clock too, but not the kernel's sleep on it) that time may lie far ahead.
+  if (bound <= std::chrono::milliseconds::zero()) return State_->Idle();
   return State_->Changed.wait_for(lock, bound, [&] { return State_->Idle(); });
 }
 

@@ -18,9 +18,10 @@ close_and_wait() {
   local t0 t1 rc
   t0=$(date +%s%N)
   xdotool windowactivate --sync "$MAIN" key alt+F4
-  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
   t1=$(date +%s%N)
-  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 10 s after Alt+F4 ($1)"
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 30 s after Alt+F4 ($1)"
   rc=0
   wait "$GAME_PID" || rc=$?
   [ $rc = 0 ] || fail "the game ended with $rc ($1)"
@@ -39,9 +40,10 @@ modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
 # ---- Frozen with the game's stream open --------------------------------------------------------
 fresh_settings
 start_game
+start_watch 'kill -STOP "$PULSE_PID"'
 play_to_win
-wait_stream
-kill -STOP "$PULSE_PID"
+wait_seen "the win"
+stop_watch
 go_on
 close_and_wait "stream open"
 [ "$(modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"

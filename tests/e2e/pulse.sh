@@ -1,4 +1,6 @@
 # A private PulseAudio for one test, after lib.sh, and the steps of hearing the game through it.
+# GAME is the test build whose computer always takes the first free cell (FirstChoiceRandom.h):
+# the games played here are known before they are played, and the player's line always wins.
 
 RATE=22050
 
@@ -27,13 +29,16 @@ start_pulse() {
   PULSE_PID=$!
   PIDS+=($PULSE_PID)
   trap 'rc=$?; kill -CONT "$PULSE_PID" 2>/dev/null; set +e; (exit $rc); cleanup' EXIT
-  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
   pactl info >/dev/null 2>&1 || fail "the private sound server did not come up (see pulse.log)"
 }
 
 # Ends the server and waits until it has gone.
 stop_pulse() {
   kill "$PULSE_PID"
+  # A stopped server takes the signal once it goes on.
+  kill -CONT "$PULSE_PID" 2>/dev/null || true
   wait "$PULSE_PID" 2>/dev/null || true
   ! pactl info >/dev/null 2>&1 || fail "the sound server still answers"
 }
@@ -44,9 +49,39 @@ has_stream() {
   grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt"
 }
 
+# Watches the mixer in the background from now on, until stop_watch: once it lists a stream of
+# the game, runs the command $1 (if any) at once and then makes $WORK/stream-seen. The stream
+# lives only while the sound plays, and a busy machine may show the result box, which the test
+# waits for, late into that: what must happen while it sounds is done by the watch itself.
+start_watch() {
+  local action=${1:-}
+  rm -f "$WORK/stream-seen"
+  (while :; do
+    if pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Krakelino"'; then
+      [ -z "$action" ] || eval "$action"
+      : >"$WORK/stream-seen"
+      break
+    fi
+    sleep 0.05
+  done) &
+  WATCH_PID=$!
+  PIDS+=($WATCH_PID)
+}
+stop_watch() {
+  kill "$WATCH_PID" 2>/dev/null || true
+  wait "$WATCH_PID" 2>/dev/null || true
+}
+# Waits until the watch has seen the game's stream ($1 says when).
+wait_seen() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do [ -e "$WORK/stream-seen" ] && return 0; sleep 0.05; done
+  fail "$1: the mixer listed no stream named Krakelino"
+}
+
 # Waits until the mixer lists the game's stream: its sound device is open.
 wait_stream() {
-  for _ in $(seq 100); do has_stream && return 0; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do has_stream && return 0; sleep 0.05; done
   fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
 }
 
@@ -54,7 +89,8 @@ sink_state() { pactl list sinks short | awk '$2 == "krk_test" { print $NF }'; }
 
 # Waits until the game has no stream left and the sink is no longer running ($1 says when).
 wait_sink_idle() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     ! has_stream && [ "$(sink_state)" != RUNNING ] && return 0
     sleep 0.05
   done
@@ -69,7 +105,8 @@ REC=$WORK/rec.raw
 start_rec() {
   parec --device=krk_test.monitor --format=u8 --rate=$RATE --channels=1 --latency-msec=20 --raw >"$REC" 2>>"$WORK/parec.log" &
   PIDS+=($!)
-  for _ in $(seq 100); do [ -s "$REC" ] && break; sleep 0.05; done
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do [ -s "$REC" ] && break; sleep 0.05; done
   [ -s "$REC" ] || fail "nothing recorded from the null sink"
 }
 
@@ -77,14 +114,20 @@ start_rec() {
 pos() { stat -c %s "$REC"; }
 
 # Waits until the recording reaches sample $1.
-wait_rec() { for _ in $(seq 200); do [ "$(pos)" -ge "$1" ] && return 0; sleep 0.05; done; fail "the recording stalls"; }
+wait_rec() {
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do [ "$(pos)" -ge "$1" ] && return 0; sleep 0.05; done
+  fail "the recording stalls"
+}
 
 # Non-silent stretches of the recording between samples $1 and $2, pauses under a quarter of
 # a second bridged: one "start length" pair a line, in samples from $1. On a loaded machine the
 # stream of a sound can run dry for a moment; the sink then plays silence, up to about a
-# tenth of a second at a time, and the sound comes out that much longer (CLIP_MAX allows for
-# it) but still in one piece.
-CLIP_MAX=2.1
+# tenth of a second at a time, and the sound comes out that much longer but still in one piece.
+# CLIP_MAX allows for that (a clip of 1.7 s came out as 2.23 s at a load of 48 on 8 cores) and
+# stays under two whole clips one after the other (3.1 s at least), which a sound played twice
+# would give.
+CLIP_MAX=2.9
 spans() {
   head -c "$2" "$REC" | tail -c +$(($1 + 1)) | od -An -v -tu1 -w1 |
     awk -v gap=$((RATE / 4)) '
@@ -94,6 +137,34 @@ spans() {
 
 secs() { awk -v n="$1" -v r=$RATE 'BEGIN { printf "%.3f", n / r }'; }
 between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= hi) }'; }
+
+# Waits until the recording from sample $1 on holds a sound that has ended (a second of silence
+# after it), or 20 s of recording without one; sets HEARD to its spans (see spans), one an
+# element. How soon the sound starts is for the benchmark (bench/idle.sh) to measure: a busy
+# machine may delay it, and the player still hears the whole sound after the press.
+wait_heard() {
+  local from=$1 now start len
+  local end=$((SECONDS + 120))
+  HEARD=()
+  while [ "$SECONDS" -lt "$end" ]; do
+    now=$(pos)
+    mapfile -t HEARD < <(spans "$from" "$now")
+    if [ ${#HEARD[@]} -gt 0 ]; then
+      read -r start len <<<"${HEARD[-1]}"
+      [ $((now - from - start - len)) -ge $RATE ] && return 0
+    fi
+    [ $((now - from)) -ge $((20 * RATE)) ] && return 0
+    sleep 0.1
+  done
+  fail "the recording stalls"
+}
+
+# Whether the recording holds any sound in the second before sample $1.
+silent_before() {
+  local from=$(($1 - RATE))
+  [ "$from" -ge 0 ] || from=0
+  [ -z "$(spans "$from" "$1")" ]
+}
 
 # ---- Playing to a win -------------------------------------------------------------------------
 
@@ -152,13 +223,20 @@ look() {
 
 press() { xdotool mousemove --window "$MAIN" $((50 + 100 * (($1 - 1) % 3))) $((50 + 100 * (($1 - 1) / 3))) click 1; }
 
-# Plays one game from a fresh board, against the plain computer with the player starting.
-# Sets RESULT to the title of its result box (left open) and WON_AT to the recording position
-# at the winning press (with no recording running, 0). With "quick", the third ring goes where
-# it wins without looking first; a refused press there (the computer took the cell) is closed
-# and the game played on as usual.
+# The board $1 with the test build's answer to it: a cross on the first free cell.
+foresee() {
+  local b=$1 free
+  free=$(expr index "$b" .)
+  [ "$free" -gt 0 ] && b=${b:0:free-1}1${b:free}
+  echo "$b"
+}
+
+# Plays one game from a fresh board, against the plain computer with the player starting, each
+# answer of the computer read back from the window. Sets RESULT to the title of its result box
+# (left open) and WON_AT to the recording position at the winning press (with no recording
+# running, 0).
 play_game() {
-  local quick=${1:-} b=......... cell before n
+  local b=......... cell before n
   RESULT=""
   while :; do
     cell=$(choose "$b")
@@ -167,28 +245,14 @@ play_game() {
     n=$(pos 2>/dev/null || echo 0)
     press "$cell"
     if has_line "$b" O; then
-      for _ in $(seq 200); do
-        xdotool search --onlyvisible --name "^$WIN\$" >/dev/null 2>&1 && { RESULT=$WIN; WON_AT=$n; return 0; }
-        if xdotool search --onlyvisible --name '^Fehler$' >/dev/null 2>&1; then
-          [ -n "$quick" ] || fail "a press on a free cell was refused"
-          xdotool key Return
-          wait_gone Fehler
-          for _ in $(seq 50); do b=$(look); [ "$(count "$b" 123)" -ge 2 ] && break; done
-          quick=""
-          continue 2
-        fi
-        sleep 0.02
-      done
-      fail "no result after a winning press"
+      wait_won "$b"
+      WON_AT=$n
+      return 0
     fi
     if [ "$(count "$b" .)" = 0 ]; then RESULT="Tja, tja..."; break; fi
-    # In a hurry, the second ring is followed by the third at once.
-    if [ -n "$quick" ] && [ "$before" = 1 ]; then
-      cell=$(choose "$b")
-      has_line "${b:0:cell-1}O${b:cell}" O && continue
-    fi
     # The computer answers within the press; wait until the window shows both stones.
-    for _ in $(seq 100); do
+    local end=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$end" ]; do
       b=$(look)
       [ "$(count "$b" O)" -gt "$before" ] && [ "$(count "$b" 123)" -gt "$before" ] && break
       sleep 0.02
@@ -197,6 +261,50 @@ play_game() {
     if has_line "$b" C; then RESULT=Krakelino!; break; fi
   done
   wait_window "$RESULT" >/dev/null
+}
+
+# Waits for the player's result box after a winning press (board $1 as the test has it).
+wait_won() {
+  local end=$((SECONDS + 30)) title
+  while [ "$SECONDS" -lt "$end" ]; do
+    title=$(xdotool search --onlyvisible --name "^($WIN|Fehler)\$" getwindowname 2>/dev/null | head -n1 || true)
+    case $title in
+      "$WIN") RESULT=$WIN; return 0 ;;
+      Fehler) fail "a press on a free cell was refused: $1" ;;
+    esac
+    sleep 0.02
+  done
+  fail "no result after a winning press: $(look)"
+}
+
+# The cells of a game won against the test build's computer, worked out from its foreseen
+# answers, one a word.
+planned_win() {
+  local b=......... cell cells=()
+  while :; do
+    cell=$(choose "$b")
+    cells+=("$cell")
+    b=${b:0:cell-1}O${b:cell}
+    has_line "$b" O && break
+    [ "$(count "$b" .)" = 0 ] && fail "no win against the first-choice computer: $b"
+    b=$(foresee "$b")
+    has_line "$b" C && fail "the first-choice computer wins: $b"
+  done
+  echo "${cells[*]}"
+}
+
+# Plays the cells $@ of a fresh board in one go, as quick as the X server takes the presses,
+# and waits for the player's result box. Sets RESULT; the winning press lies between the
+# recording positions WON_FROM, before the presses went out, and WON_AT, after.
+play_cells() {
+  local args=() c
+  for c in "$@"; do
+    args+=(mousemove --window "$MAIN" $((50 + 100 * ((c - 1) % 3))) $((50 + 100 * ((c - 1) / 3))) click 1)
+  done
+  WON_FROM=$(pos)
+  xdotool "${args[@]}"
+  WON_AT=$(pos)
+  wait_won "the cells $*"
 }
 
 close_result() {
@@ -212,31 +320,30 @@ settle() {
   return 0
 }
 
-# Plays until a player's win (six games at most), leaving its box open.
+# Plays to a player's win, leaving its box open: against the test build's computer the
+# player's line is never blocked, so the first game is won.
 play_to_win() {
-  for _ in $(seq 6); do
-    play_game
-    [ "$RESULT" = "$WIN" ] && return 0
-    settle
-  done
-  fail "no player's win in six games"
+  play_game
+  [ "$RESULT" = "$WIN" ] || fail "the game against the first-choice computer ended with '$RESULT', not the player's win"
 }
 
-# Plays to a player's win and hears it out: one sound, started within half a second of the
-# press and lasting the whole clip. Sets HEARD_AFTER and HEARD_FOR (seconds); $1 says which.
+# Plays to a player's win and hears it out: after the press, one sound, lasting the whole clip.
+# Sets HEARD_AFTER (seconds from the press to the sound, for the log) and HEARD_FOR; $1 says
+# which win.
 hear_win() {
-  local first s start len
+  local first start len
+  start_watch
   play_to_win
   first=$WON_AT
-  # While it sounds, the mixer names the game's stream.
-  wait_stream
-  wait_rec $((first + 5 * RATE / 2))
+  wait_heard "$first"
+  stop_watch
   close_result
-  mapfile -t s < <(spans "$first" $((first + 5 * RATE / 2)))
-  [ ${#s[@]} = 1 ] || fail "$1: one sound expected after the win, heard ${#s[@]} (start, length in samples): ${s[*]}"
-  read -r start len <<<"${s[0]}"
+  # While it sounded, the mixer named the game's stream.
+  [ -e "$WORK/stream-seen" ] || fail "$1: the mixer listed no stream named Krakelino while the win sounded"
+  silent_before "$first" || fail "$1: a sound before the winning press: $(spans $((first > RATE ? first - RATE : 0)) "$first" | xargs)"
+  [ ${#HEARD[@]} = 1 ] || fail "$1: one sound expected after the win, heard ${#HEARD[@]} (start, length in samples): ${HEARD[*]}"
+  read -r start len <<<"${HEARD[0]}"
   HEARD_FOR=$(secs "$len")
   HEARD_AFTER=$(secs "$start")
   between "$HEARD_FOR" 1.55 "$CLIP_MAX" || fail "$1: the win sounded for $HEARD_FOR s"
-  between "$HEARD_AFTER" 0 0.5 || fail "$1: the sound started $HEARD_AFTER s after the press"
 }

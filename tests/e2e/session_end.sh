@@ -20,8 +20,9 @@ end_by() {
 # The same, for a signal $1 already sent.
 ends_with() {
   local rc=0
-  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
-  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 10 s after SIG$1 ($3)"
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 30 s after SIG$1 ($3)"
   wait "$GAME_PID" || rc=$?
   [ "$rc" = "$2" ] || fail "SIG$1 ($3): exit code $rc, not $2; $(cat "$WORK/game.log")"
 }
@@ -88,9 +89,9 @@ for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   "$GAME" >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   PIDS+=($GAME_PID)
-  deadline=$((${EPOCHREALTIME/./} + 10000000))
+  deadline=$((${EPOCHREALTIME/./} + 60000000))
   until caught "$GAME_PID" 2>/dev/null; do
-    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 10 s after the start"
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 60 s after the start"
   done
   # The moment of the signal, not a wait for anything.
   [ "$offset" = 0 ] || sleep "$offset"

@@ -3,7 +3,8 @@
 # is recorded while the game runs. A player's win sounds for the whole clip, the first after
 # start-up as well as one after the game has sat idle; a second win while the first still
 # sounds cuts the first off; the mixer lists the stream under the game's name while it sounds;
-# between sounds the game keeps no stream on the sink.
+# between sounds the game keeps no stream on the sink. The game is the test build whose computer
+# always takes the first free cell: the player wins every game.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 
@@ -27,36 +28,47 @@ wait_sink_idle "after the first win"
 
 # ---- A second win while the first still sounds -----------------------------------------------
 
-pair=""
-# Two wins that quick take a few tries, the more on a busy machine.
-for _ in $(seq 10); do
+# Two wins in a row, the second won as quick as the machine lets the test: its rings are placed
+# in one go on the answers foreseen. At any speed the player hears the second sound whole
+# after its press, and nothing more than the two. When the second win comes while the first
+# sound has a good part of its clip to go, that one is cut off: one unbroken sound, shorter
+# than two whole clips one after the other. A machine too busy for that within a few tries
+# leaves the cut-off to sound_tests (SoundTest.ANewSoundCutsOffTheOneStillPlaying), which plays
+# the two sounds on a device at its own pace.
+plan=$(planned_win)
+cut=""
+for try in 1 2 3; do
   play_game
-  if [ "$RESULT" != "$WIN" ]; then settle; continue; fi
+  [ "$RESULT" = "$WIN" ] || fail "a game of the test build ended with '$RESULT'"
   a=$WON_AT
   close_result
-  play_game quick
-  if [ "$RESULT" != "$WIN" ] || [ $((WON_AT - a)) -ge $((6 * RATE / 5)) ]; then
-    settle
-    wait_rec $(($(pos) + 2 * RATE))
-    continue
-  fi
-  z=$WON_AT
-  # Long enough to hear two whole clips one after the other, were the first not cut off.
-  wait_rec $((a + 4 * RATE))
+  play_cells $plan
+  z0=$WON_FROM z=$WON_AT
+  wait_heard "$a"
   close_result
-  mapfile -t s < <(spans "$a" $((a + 4 * RATE)))
-  [ ${#s[@]} = 1 ] || fail "one unbroken sound expected over both wins, heard ${#s[@]} (start, length in samples): ${s[*]}"
-  read -r start len <<<"${s[0]}"
-  pair=$(secs "$len")
-  gap=$(secs $((z - a)))
-  # Cut off: the second clip starts where the first is, so the whole is the gap plus one clip.
-  between "$(secs "$start")" 0 0.5 || fail "the first sound started $(secs "$start") s after the press"
-  between "$pair" 1.55 3.45 || fail "the two wins sounded for $pair s"
-  between "$pair" "$(awk -v g="$gap" 'BEGIN { print g + 1.55 }')" "$(awk -v g="$gap" -v m="$CLIP_MAX" 'BEGIN { print g + m }')" ||
-    fail "wins $gap s apart sounded for $pair s: not the second clip in full after the first cut off"
-  break
+  [ ${#HEARD[@]} -gt 0 ] || fail "no sound after two wins"
+  read -r start len <<<"${HEARD[0]}"
+  read -r last_start last_len <<<"${HEARD[-1]}"
+  # How long the first sound had played at the second winning press, at most; and how long
+  # the sound went on after that press, at least.
+  played=$(secs $((z - a - start)))
+  after=$(secs $((last_start + last_len - (z0 - a))))
+  total=$(secs $((last_start + last_len - start)))
+  sounded=$(secs $(( $(printf '%s\n' "${HEARD[@]}" | awk '{ n += $2 } END { print n }') )))
+  echo "try $try: wins $(secs $((z - a))) s apart, the first sound $played s in at the second: ${HEARD[*]}" >&2
+  [ ${#HEARD[@]} -le 2 ] || fail "more than the two sounds after two wins (start, length in samples): ${HEARD[*]}"
+  between "$after" 1.55 100 || fail "the sound ended $after s after the second winning press: not the second clip in full"
+  # A third sound would add a whole clip to the two: 4.65 s at least.
+  between "$sounded" 0 4.6 || fail "two wins sounded for $sounded s, more than two clips: ${HEARD[*]}"
+  if between "$played" -100 1.0; then
+    [ ${#HEARD[@]} = 1 ] || fail "one unbroken sound expected over both wins, heard ${#HEARD[@]} (start, length in samples): ${HEARD[*]}"
+    between "$total" 0 3.1 || fail "a win $played s into the first sound: both sounds in full, $total s, the first not cut off"
+    cut="a win $played s into the first sound cut it off: $total s"
+    break
+  fi
+  wait_sink_idle "after two wins"
 done
-[ -n "$pair" ] || fail "no two quick player's wins in a row in ten tries"
+[ -n "$cut" ] || cut="the second win came more than a second into the first sound in every try"
 wait_sink_idle "after the two wins"
 
 # ---- The next win, after the sink has gone idle again -------------------------------------------
@@ -67,5 +79,5 @@ wait_sink_idle "after the last win"
 
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
-echo "e2e sound: passed (first win: $alone s, from $first_after s after the press; wins $gap s apart: $pair s;" \
+echo "e2e sound: passed (first win: $alone s, from $first_after s after the press; $cut;" \
   "after idle: $again s, from $again_after s after the press)"

@@ -36,8 +36,11 @@ for round in 1 2; do
 done
 
 # ---- The server gone while a win sounds, then back -------------------------------------------
+# Frozen the moment the mixer lists the game's stream, then ended.
+start_watch 'kill -STOP "$PULSE_PID"'
 play_to_win
-wait_stream
+wait_seen "the win before the server went away"
+stop_watch
 stop_pulse
 close_result
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended when the server went away: $(tail -n3 "$WORK/game.log")"

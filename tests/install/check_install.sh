@@ -5,12 +5,15 @@
 #                                    hardened as the build was configured
 #   check_install.sh deb-build       dpkg-buildpackage on a copy of the sources in
 #                                    $PKG_DIR/one, with its build-time tests, for the
-#                                    three below
+#                                    three below, and right after it a second one from
+#                                    another folder, with the toolchain's packages noted
+#                                    before the first and after the second
 #   check_install.sh deb             that package: its fields, lintian, blhc on the build
 #                                    log and the tests that ran in it, the debug symbols,
 #                                    and its files unpacked into <scratch>/root:
 #                                    usr/games/krakelino
-#   check_install.sh deb-reproducible  a second build from another folder: the same bytes
+#   check_install.sh deb-reproducible  the two builds: the same bytes, or a toolchain that
+#                                    changed between them
 #   check_install.sh deb-installed   apt-get installs it, hardening-check on the game, the
 #                                    package's autopkgtest; removed again afterwards
 # Needs SOURCE_DIR, BUILD_DIR, APP_ID, CMAKE, VERSION, ICON_SIZES and, for prefix, BUILD_TYPE
@@ -73,6 +76,18 @@ build_package() {
 }
 
 one=${PKG_DIR:-}/one
+# The second build: another folder, of another name and depth, compiled afresh.
+two=${PKG_DIR:-}/two/elsewhere/and/deeper/krakelino-source
+
+# The toolchain as installed: build-essential and every package it pulls in, with its version,
+# one a line. Another program of the machine may upgrade one of them at any time.
+toolchain() {
+  local packages
+  packages=$(apt-cache depends --recurse --important build-essential 2>/dev/null | grep -v '^ ' | tr -d '<>' | sort -u)
+  # shellcheck disable=SC2086
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' $packages 2>/dev/null |
+    awk '$1 == "ii" { print $2, $3 }' | sort
+}
 debs() {
   deb=$one/krakelino_${VERSION}_amd64.deb dbgsym=$one/krakelino-dbgsym_${VERSION}_amd64.deb
   changes=$one/krakelino_${VERSION}_amd64.changes
@@ -155,9 +170,18 @@ case $mode in
   deb-build)
     : "${PKG_DIR:?}"
     rm -rf "$PKG_DIR"
+    mkdir -p "$PKG_DIR"
+    # Both builds in one go, so that nothing the comparison needs is made at another time; what
+    # the toolchain was before the first and after the second tells a changed compiler or C
+    # library from a package that does not build the same twice.
+    toolchain >"$PKG_DIR/toolchain.before"
+    [ -s "$PKG_DIR/toolchain.before" ] || fail "no packages of build-essential installed"
     copy_sources "$one/krakelino-$VERSION"
     build_package "$one/krakelino-$VERSION" "" check
     debs
+    copy_sources "$two"
+    build_package "$two" fresh
+    toolchain >"$PKG_DIR/toolchain.after"
     ;;
   deb)
     debs
@@ -229,10 +253,11 @@ case $mode in
     ;;
   deb-reproducible)
     debs
-    # Another folder, of another name and depth, compiled afresh, without the cache.
-    two=$scratch/elsewhere/and/deeper/krakelino-source
-    copy_sources "$two"
-    build_package "$two" fresh
+    [ -f "$PKG_DIR/toolchain.before" ] && [ -f "$PKG_DIR/toolchain.after" ] ||
+      fail "no note of the toolchain from the builds in $PKG_DIR"
+    changed=$(diff "$PKG_DIR/toolchain.before" "$PKG_DIR/toolchain.after" | sed -n 's/^< /was /p; s/^> /now /p' | xargs)
+    [ -z "$changed" ] ||
+      fail "the toolchain changed between the two builds, so their packages cannot be compared: $changed"
     for pkg in "$deb" "$dbgsym"; do
       cmp "$pkg" "$(dirname "$two")/$(basename "$pkg")" ||
         fail "$(basename "$pkg") differs between builds in $(dirname "$one") and $(dirname "$two")"
