@@ -8,19 +8,19 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/Display.h"
+#include "session/Display.h"
 #include "app/ExitBound.h"
-#include "app/LostDisplay.h"
+#include "session/LostDisplay.h"
 #include "app/OpenFiles.h"
-#include "app/SessionBus.h"
+#include "session/SessionBus.h"
 #include "engine/Random.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
-#include "ui/SessionManagerLink.h"
-#include "ui/SessionSignals.h"
-#include "ui/SdlSound.h"
+#include "session/SessionManagerLink.h"
+#include "session/SessionSignals.h"
+#include "sound/SdlSound.h"
 #ifdef KRK_FIRST_CHOICE_COMPUTER
 #include "support/FirstChoiceRandom.h"
 #endif

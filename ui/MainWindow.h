@@ -14,7 +14,7 @@
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
-#include "ui/Sound.h"
+#include "sound/Sound.h"
 
 class TfrmAboutBox;
 

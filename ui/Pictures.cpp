@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "resources/Resources.h"
-#include "ui/LittleEndian.h"
+#include "resources/LittleEndian.h"
 
 // The embedded bitmaps are plain uncompressed BMPs; reading them here spares start-up the
 // search through the image plugins that a general decoder begins with.

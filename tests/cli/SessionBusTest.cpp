@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/SessionBus.h"
+#include "session/SessionBus.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Model.h"
 #include "engine/Random.h"
 #include "ui/Dialogs.h"
-#include "ui/Sound.h"
+#include "sound/Sound.h"
 
 // SplitMix64: small, fast and the same on every platform, unlike the standard distributions.
 class TGenerator {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/SdlSound.h"
+#include "sound/SdlSound.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "resources/Resources.h"
-#include "ui/Wave.h"
+#include "sound/Wave.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/SessionManagerLink.h"
+#include "session/SessionManagerLink.h"
 
 namespace {
 

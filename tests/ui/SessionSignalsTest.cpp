@@ -5,7 +5,7 @@
 #include <csignal>
 #include <vector>
 
-#include "ui/SessionSignals.h"
+#include "session/SessionSignals.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "settings/SettingsFile.h"
-#include "ui/Sound.h"
+#include "sound/Sound.h"
 
 struct TFakeDialogs final : IDialogs {
   struct TBox {

@@ -1,4 +1,4 @@
-#include "ui/SdlSound.h"
+#include "sound/SdlSound.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "ui/PulseProbe.h"
-#include "ui/SdlLibrary.h"
-#include "ui/SoundClips.h"
+#include "sound/PulseProbe.h"
+#include "sound/SdlLibrary.h"
+#include "sound/SoundClips.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Display.h"
+#include "session/Display.h"
 
 #include <QString>
 #include <QtGlobal>

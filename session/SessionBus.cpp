@@ -1,4 +1,4 @@
-#include "app/SessionBus.h"
+#include "session/SessionBus.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

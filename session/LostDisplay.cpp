@@ -1,4 +1,4 @@
-#include "app/LostDisplay.h"
+#include "session/LostDisplay.h"
 
 #include <unistd.h>
 

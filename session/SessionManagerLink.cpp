@@ -1,4 +1,4 @@
-#include "ui/SessionManagerLink.h"
+#include "session/SessionManagerLink.h"
 
 #include <QCoreApplication>
 #include <QEvent>

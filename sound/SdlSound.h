@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "ui/Sound.h"
+#include "sound/Sound.h"
 
 class TSdlSound final : public ISound {
  public:

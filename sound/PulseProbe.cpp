@@ -1,4 +1,4 @@
-#include "ui/PulseProbe.h"
+#include "sound/PulseProbe.h"
 
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>

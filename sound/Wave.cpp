@@ -1,8 +1,8 @@
-#include "ui/Wave.h"
+#include "sound/Wave.h"
 
 #include <cstring>
 
-#include "ui/LittleEndian.h"
+#include "resources/LittleEndian.h"
 
 bool FindWavePcm(const std::uint8_t* data, std::size_t size, TWavePcm& pcm) {
   pcm = {};

@@ -1,4 +1,4 @@
-#include "ui/SessionSignals.h"
+#include "session/SessionSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "ui/SoundClips.h"
+#include "sound/SoundClips.h"
 
 #include <cstring>
 
 #include "resources/Resources.h"
-#include "ui/SdlLibrary.h"
-#include "ui/Wave.h"
+#include "sound/SdlLibrary.h"
+#include "sound/Wave.h"
 
 namespace {
 
