@@ -233,7 +233,8 @@ void Load(TSettings& settings, const std::string& path) {
   }
 }
 
-bool Save(const TSettings& settings, const std::string& givenPath, const std::function<void()>& beforeReplace) {
+bool Save(const TSettings& settings, const std::string& givenPath, const std::function<void()>& beforeReplace,
+          const std::function<void()>& replaced) {
   try {
     if (givenPath.empty() || !CanStoreName(settings.PlayerName)) return false;
     const std::optional<std::string> path = FollowLinks(givenPath);
@@ -302,6 +303,7 @@ bool Save(const TSettings& settings, const std::string& givenPath, const std::fu
     if (beforeReplace) beforeReplace();
     if (::rename(temporaryName.c_str(), path->c_str()) != 0) return false;
     temporary.Keep();
+    if (replaced) replaced();
     return SyncFolder(folder);
   } catch (...) {
     return false;
@@ -357,16 +359,20 @@ void LoadSettings(TSettings& settings) { Load(settings, SettingsFileName()); }
 
 void LoadSettingsFile(TSettings& settings, const std::string& fileName) { Load(settings, fileName); }
 
-bool SaveSettingsFile(const TSettings& settings, const std::string& fileName) { return Save(settings, fileName, {}); }
+bool SaveSettingsFile(const TSettings& settings, const std::string& fileName) { return Save(settings, fileName, {}, {}); }
+
+bool SaveSettingsFile(const TSettings& settings, const std::string& fileName, const std::function<void()>& replaced) {
+  return Save(settings, fileName, {}, replaced);
+}
 
 void LoadSettings(TSettings& settings, const QString& path) { Load(settings, QFile::encodeName(path).toStdString()); }
 
-bool SaveSettings(const TSettings& settings) { return Save(settings, SettingsFileName(), {}); }
+bool SaveSettings(const TSettings& settings) { return Save(settings, SettingsFileName(), {}, {}); }
 
 bool SaveSettings(const TSettings& settings, const QString& path) { return SaveSettings(settings, path, {}); }
 
 bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace) {
-  return Save(settings, QFile::encodeName(path).toStdString(), beforeReplace);
+  return Save(settings, QFile::encodeName(path).toStdString(), beforeReplace, {});
 }
 
 QString SaveRefusedMessage() {

@@ -46,6 +46,10 @@ void LoadSettingsFile(TSettings& settings, const std::string& fileName);
 bool SaveSettings(const TSettings& settings);
 bool SaveSettings(const TSettings& settings, const QString& path);
 bool SaveSettingsFile(const TSettings& settings, const std::string& fileName);
+// The same, calling `replaced` once the new file has taken the old one's place, before the
+// folder is synced: from then on the save survives the program's end by kill -9 (the folder's
+// sync makes it survive the machine's end too). `replaced` is not to throw.
+bool SaveSettingsFile(const TSettings& settings, const std::string& fileName, const std::function<void()>& replaced);
 
 // The same, calling `beforeReplace` once the new file is written in full and before it takes
 // the old one's place: tests use it to change the disk at the worst moment.

@@ -11,7 +11,9 @@
 
 class TSettingsStore {
  public:
-  using TSave = std::function<bool(const TSettings&)>;
+  // Saves `settings`, calling `replaced` once they are in the file (before the last syncs), or
+  // refuses: false.
+  using TSave = std::function<bool(const TSettings& settings, const std::function<void()>& replaced)>;
 
   // The file `fileName` (see SettingsFileName()).
   explicit TSettingsStore(std::string fileName);
@@ -41,6 +43,12 @@ class TSettingsStore {
   // Waits until nothing is waiting to be written or being written, at most `bound`; false when
   // the time ran out first.
   bool WaitIdle(std::chrono::milliseconds bound) const;
+
+  // Waits until the settings handed over last (by SaveLater or SaveSettings) are in the file,
+  // at most `bound`: true once the new file has taken the old one's place, or when the file held
+  // them already. False at the bound, and at once when their save was refused (or no thread
+  // could take them): the wait never runs on into a next try. The save goes on either way.
+  bool WaitWritten(std::chrono::milliseconds bound) const;
 
   // Whether settings handed over wait for the writer to take them (tests watch the hand-over).
   bool Waiting() const;
