@@ -35,16 +35,7 @@ echo "== press to result box, KRK.Ini on $(df --output=fstype "$work" | tail -1)
 "$program" "$presses" 20 | grep -E 'to-box|game-end'
 
 # 4 MiB written and synced, again and again, until the measurement is done.
-python3 - "$work/other-file" <<'EOF' &
-import os, sys
-block = b"\xa5" * (1 << 20)
-while True:
-    with open(sys.argv[1], "wb") as f:
-        for _ in range(4):
-            f.write(block)
-        f.flush()
-        os.fsync(f.fileno())
-EOF
+python3 "$root/bench/sync_loop.py" "$work/other-file" &
 pids+=($!)
 echo "== press to result box, the same disk while another program writes and syncs a file on it"
 "$program" "$presses" 20 | grep -E 'to-box|game-end'
