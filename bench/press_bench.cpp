@@ -1,14 +1,14 @@
 // From a left press on a free cell to the window painted again with the player's stone and
-// the computer's answer, on the offscreen platform. Boxes and sound are silent stand-ins, so
-// a game's end never waits for anyone; the random source is the program's own.
+// the computer's answer, on the offscreen platform. Boxes and sound are silent stand-ins, so a
+// game's end waits for no one but the disk; the random source is the program's own.
 //
 //   press_bench [presses] [warm-up presses]
 //
 // Prints the median, p95 and worst time of the presses after the warm-up, for the strong mode
 // and the plain one, and for the presses that end a game the time to the result box, which
-// comes after the game's tally is handed to the settings file's writer. KRK.Ini goes into a new
-// folder in $XDG_CONFIG_HOME when that is set (bench/run sets it to a disk whose sync is slow
-// too), or else into a temporary folder.
+// opens once the game's tally is in the settings file, or at the window's bound. KRK.Ini goes
+// into a new folder in $XDG_CONFIG_HOME when that is set (bench/run sets it to a disk whose
+// sync is slow too), or else into a temporary folder.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -294,9 +294,10 @@ bool ReplaceFile(const std::string& givenPath, const TNewBytes& newBytes, const 
     const TFd lock(::dup(file.Get()));
     if (lock.Get() < 0 || !file.Close()) return false;
 
-    if (options.BeforeReplace) options.BeforeReplace();
+    if (options.Hooks.BeforeReplace) options.Hooks.BeforeReplace();
     if (::rename(temporaryName.c_str(), path->c_str()) != 0) return false;
     temporary.Keep();
+    if (options.Hooks.Replaced) options.Hooks.Replaced();
     return SyncFolder(folder);
   } catch (...) {
     return false;

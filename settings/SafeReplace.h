@@ -12,13 +12,22 @@
 // waiting for a writer), no permission, or more than `maxBytes`, which is never read at all.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
+// Calls into a replace at its two moments; none may throw.
+struct TReplaceHooks {
+  // Once the new file is written in full and synced, before it takes the old one's place: tests
+  // change the disk here, at the worst moment.
+  std::function<void()> BeforeReplace;
+  // Once the new file has taken the old one's place, before the folder is synced: from then on
+  // the replace survives the program's end by kill -9 (the folder's sync makes it survive the
+  // machine's end too).
+  std::function<void()> Replaced;
+};
+
 struct TReplaceOptions {
   // Neither the file that is there nor the one that replaces it may be larger: what a replace
   // writes, the next read takes back.
   std::size_t MaxBytes = 0;
-  // Called once the new file is written in full and synced, before it takes the old one's
-  // place: tests change the disk here, at the worst moment.
-  std::function<void()> BeforeReplace;
+  TReplaceHooks Hooks;
 };
 
 // What the new file holds, made from the old one's bytes (empty when there is none); nothing

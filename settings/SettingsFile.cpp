@@ -27,12 +27,12 @@ void LoadSettings(TSettings& settings, const std::string& fileName) {
   }
 }
 
-bool SaveSettings(const TSettings& settings, const std::string& fileName, const std::function<void()>& beforeReplace) {
+bool SaveSettings(const TSettings& settings, const std::string& fileName, const TReplaceHooks& hooks) {
   try {
     if (!CanStoreName(settings.PlayerName)) return false;
     return ReplaceFile(
         fileName, [&settings](std::string_view old) { return std::optional(WriteSettings(old, settings)); },
-        TReplaceOptions{kMaxSettingsFileBytes, beforeReplace});
+        TReplaceOptions{kMaxSettingsFileBytes, hooks});
   } catch (...) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Settings.h"
+#include "settings/SafeReplace.h"
 
 // $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
 // is unset, empty or relative (the XDG base-directory rules ignore a relative one), with the
@@ -28,6 +29,5 @@ void LoadSettings(TSettings& settings, const std::string& fileName);
 // read from disk right before, so that every line another program wrote meanwhile stays.
 // Returns false, leaving the file on disk as it was, when the save is refused: the replace is
 // refused (kMaxSettingsFileBytes is its limit both ways), or the name holds a character the
-// file cannot hold. `beforeReplace` is the replace's own hook for tests. Never throws.
-bool SaveSettings(const TSettings& settings, const std::string& fileName,
-                  const std::function<void()>& beforeReplace = {});
+// file cannot hold. `hooks` are called at the replace's moments. Never throws.
+bool SaveSettings(const TSettings& settings, const std::string& fileName, const TReplaceHooks& hooks = {});

@@ -29,6 +29,19 @@ struct TSettingsStore::TState {
   bool Writing = false;          // the writer holds settings it is saving
   bool Started = false;
   bool Ending = false;
+  std::uint64_t EndedNumber = 0;     // of the newest settings whose save has ended, as it may
+  std::uint64_t ReplacedNumber = 0;  // of the newest settings known to be in the file
+
+  // Called with Mutex held: the save of the settings numbered `number` has put them in the file
+  // (or found them there), or has ended.
+  void Replaced(std::uint64_t number) {
+    ReplacedNumber = std::max(ReplacedNumber, number);
+    Changed.notify_all();
+  }
+  void Ended(std::uint64_t number) {
+    EndedNumber = std::max(EndedNumber, number);
+    Changed.notify_all();
+  }
 
   // One save at a time, the writer's or one at once; guards the two below.
   std::mutex Saving;
@@ -58,7 +71,9 @@ TStates& States() {
 }  // namespace
 
 TSettingsStore::TSettingsStore(std::string fileName)
-    : TSettingsStore(fileName, [fileName](const TSettings& settings) { return ::SaveSettings(settings, fileName); }) {}
+    : TSettingsStore(fileName, [fileName](const TSettings& settings, const std::function<void()>& replaced) {
+        return ::SaveSettings(settings, fileName, {.Replaced = replaced});
+      }) {}
 
 TSettingsStore::TSettingsStore(std::string fileName, TSave save) : State_(std::make_shared<TState>()) {
   State_->FileName = std::move(fileName);
@@ -103,6 +118,7 @@ void TSettingsStore::SaveLater(const TSettings& settings) {
       } catch (...) {
         // No thread to be had: the close saves them, and the next change tries again.
         State_->Waiting.reset();
+        State_->Ended(State_->WaitingNumber);
       }
     }
   }
@@ -119,20 +135,35 @@ void TSettingsStore::Write(std::shared_ptr<TState> state) {
     const std::uint64_t number = state->WaitingNumber;
     state->Writing = true;
     lock.unlock();
+    // Tells those waiting for the file that it holds the settings: the lock order is Saving,
+    // then Mutex, as everywhere.
+    const auto replaced = [&] {
+      std::lock_guard told(state->Mutex);
+      state->Replaced(number);
+    };
+    // Newer settings may have been saved at once meanwhile: their save's end is these ones'.
+    bool superseded = false;
     try {
       std::lock_guard saving(state->Saving);
-      // Newer settings may have been saved at once meanwhile; and what the file holds already
-      // is not written again.
-      if (number > state->SavedNumber && !(state->OnDisk && *state->OnDisk == settings)) {
-        state->SavedNumber = number;
-        if (state->Save(settings)) state->OnDisk = std::move(settings);
+      superseded = number <= state->SavedNumber;
+      // What the file holds already is not written again.
+      if (!superseded) {
+        if (state->OnDisk && *state->OnDisk == settings) {
+          replaced();
+        } else {
+          state->SavedNumber = number;
+          if (state->Save(settings, replaced)) state->OnDisk = std::move(settings);
+        }
       }
     } catch (...) {
       // Out of memory: as a refused save, tried again with the next change.
     }
     lock.lock();
     state->Writing = false;
-    state->Changed.notify_all();
+    if (superseded)
+      state->Changed.notify_all();
+    else
+      state->Ended(number);
   }
 }
 
@@ -146,13 +177,20 @@ bool TSettingsStore::SaveSettings(const TSettings& settings) {
   State_->Changed.notify_all();
   std::lock_guard saving(State_->Saving);
   State_->SavedNumber = std::max(State_->SavedNumber, number);
-  const bool saved = State_->Save(settings);
+  const bool saved = State_->Save(settings, [&] {
+    std::lock_guard told(State_->Mutex);
+    State_->Replaced(number);
+  });
   if (saved) {
     try {
       State_->OnDisk = settings;
     } catch (...) {
       State_->OnDisk.reset();
     }
+  }
+  {
+    std::lock_guard lock(State_->Mutex);
+    State_->Ended(number);
   }
   return saved;
 }
@@ -170,6 +208,14 @@ bool TSettingsStore::WaitIdle(std::chrono::milliseconds bound) const {
   // monotonic clock too, but not the kernel's sleep on it) that time may lie far ahead.
   if (bound <= std::chrono::milliseconds::zero()) return State_->Idle();
   return State_->Changed.wait_for(lock, bound, [&] { return State_->Idle(); });
+}
+
+bool TSettingsStore::WaitWritten(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(State_->Mutex);
+  const std::uint64_t number = State_->LastNumber;
+  State_->Changed.wait_for(lock, bound,
+                           [&] { return State_->ReplacedNumber >= number || State_->EndedNumber >= number; });
+  return State_->ReplacedNumber >= number;
 }
 
 bool TSettingsStore::Waiting() const {

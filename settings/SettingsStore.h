@@ -11,11 +11,13 @@
 
 class TSettingsStore {
  public:
-  using TSave = std::function<bool(const TSettings&)>;
+  // Saves `settings`, calling `replaced` once they are in the file (before the last syncs), or
+  // refuses: false.
+  using TSave = std::function<bool(const TSettings& settings, const std::function<void()>& replaced)>;
 
   // The file `fileName` (see SettingsFileName()).
   explicit TSettingsStore(std::string fileName);
-  // The same with `save` doing every save in place of SaveSettingsFile: tests slow it or refuse.
+  // The same with `save` doing every save in place of SaveSettings: tests slow it or refuse.
   TSettingsStore(std::string fileName, TSave save);
   // Waits, at most kEndBound, for the save handed over last to be written.
   ~TSettingsStore();
@@ -45,6 +47,12 @@ class TSettingsStore {
   // Waits for what every store has handed to its writer to be written, at most kEndBound a
   // store: what the end of the program must not cut short. Also run by exit().
   static void WaitForEverySave();
+
+  // Waits until the settings handed over last (by SaveLater or SaveSettings) are in the file,
+  // at most `bound`: true once the new file has taken the old one's place, or when the file held
+  // them already. False at the bound, and at once when their save was refused (or no thread
+  // could take them): the wait never runs on into a next try. The save goes on either way.
+  bool WaitWritten(std::chrono::milliseconds bound) const;
 
   // Whether settings handed over wait for the writer to take them (tests watch the hand-over).
   bool Waiting() const;

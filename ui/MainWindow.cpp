@@ -276,8 +276,10 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
-  // The tally has just been raised; the box is modal, and the run may end while it is open.
+  // The tally has just been raised; the box is modal, and the run may end while it is open, by
+  // kill -9 too: the box waits until the tally is in the file, or for TallyWait at most.
   SettingsChanged();
+  (void)Store_.WaitWritten(TallyWait);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "engine/Game.h"
@@ -54,6 +55,11 @@ class TfrmMain final : public QWidget, public IGameView {
   TSettings Settings;
   TGame& Game() { return *Game_; }
   TSettingsStore& SettingsStore() { return Store_; }
+  // How long a game's end waits for its tally to be in KRK.Ini before the result box opens
+  // anyway (the save goes on behind it): a quick disk takes a few milliseconds, a busy one may
+  // take seconds, and the player should not wait for that. Tests lengthen it, so that the
+  // shared machine's disk does not decide them.
+  std::chrono::milliseconds TallyWait{250};
   // The About box, made the first time it is asked for.
   TfrmAboutBox& AboutBox();
 

@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
     std::exit(1);
   }
   if (std::strcmp(option, "--hold") == 0) {
-    SaveSettings(KillLoopSettings(loaded.ComputerWins + 1), path, [] {
+    SaveSettings(KillLoopSettings(loaded.ComputerWins + 1), path, {.BeforeReplace = [] {
       if (::write(STDOUT_FILENO, "h", 1) != 1) return;
       for (;;) ::pause();
-    });
+    }});
     return 3;
   }
   for (std::int32_t n = loaded.ComputerWins + 1;; ++n) {

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -128,6 +131,90 @@ TEST_F(SettingsStore, WritesNothingWhenNothingChangedSinceTheLastSave) {
   // The save at once writes even what is on disk already: the run that closes last decides.
   ASSERT_TRUE(store.SaveSettings(KillLoopSettings(3)));
   EXPECT_EQ(save.Begun().size(), 4u);
+}
+
+// The wait for the settings handed over last ends once their new file is in place, before the
+// folder's sync; at its bound while the new file is still being written, and the save goes on.
+TEST_F(SettingsStore, TheWaitForTheFileEndsOnceTheNewFileIsInPlaceOrAtItsBound) {
+  struct TCase {
+    const char* Disk;
+    bool SlowFile;    // held before the new file is written
+    bool SlowFolder;  // held once it is in place
+    std::chrono::milliseconds Bound;
+    bool Written;
+  };
+  const TCase cases[] = {
+      {"quick", false, false, 1min, true},
+      {"slow to sync the folder", false, true, 1min, true},
+      {"slow to write the file", true, false, 20ms, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Disk);
+    QFile::remove(Dir.filePath("KRK.Ini"));
+    TGatedSave save(FileName());
+    TSettingsStore store(FileName(), std::ref(save));
+    EXPECT_TRUE(store.WaitWritten(0ms)) << "nothing handed over yet";
+    if (c.SlowFile) save.Shut();
+    if (c.SlowFolder) save.ShutSync();
+    store.SaveLater(KillLoopSettings(5));
+    EXPECT_EQ(store.WaitWritten(c.Bound), c.Written);
+    EXPECT_EQ(Exists(), c.Written);
+    if (c.Written) {
+      EXPECT_EQ(OnDisk(), KillLoopSettings(5));
+    }
+    if (c.SlowFile || c.SlowFolder) {
+      EXPECT_FALSE(store.WaitIdle(0ms)) << "the wait lasted until the save's end";
+    }
+    save.Open();
+    save.OpenSync();
+    ASSERT_TRUE(store.WaitIdle(10s));
+    EXPECT_EQ(OnDisk(), KillLoopSettings(5)) << "the save did not go on";
+    // Handed over again, they are what the file holds: nothing to wait for.
+    store.SaveLater(KillLoopSettings(5));
+    EXPECT_TRUE(store.WaitWritten(10min));
+    EXPECT_EQ(save.Begun().size(), 1u);
+  }
+}
+
+// A refused save ends the wait for the file at once, false, instead of leaving it to its bound:
+// the refusal is final until the next change. A save at once is waited for as well.
+TEST_F(SettingsStore, ARefusedSaveEndsTheWaitForTheFileAtOnce) {
+  TGatedSave save(FileName());
+  TSettingsStore store(FileName(), std::ref(save));
+  save.Shut();
+  save.Refuse(true);
+  store.SaveLater(KillLoopSettings(1));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<bool> written;
+  std::thread waiter([&] {
+    const bool w = store.WaitWritten(std::chrono::hours(1));
+    std::lock_guard lock(mutex);
+    written = w;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(save.WaitBegun(1));
+  save.Open();
+  bool ended = false;
+  {
+    std::unique_lock lock(mutex);
+    ended = changed.wait_for(lock, 60s, [&] { return written.has_value(); });
+  }
+  // A wait that was not ended: settings in the file let it go.
+  save.Refuse(false);
+  if (!ended) store.SaveSettings(KillLoopSettings(1));
+  waiter.join();
+  EXPECT_TRUE(ended) << "the refusal left the wait to its bound";
+  EXPECT_EQ(written, std::optional<bool>(false));
+  EXPECT_FALSE(Exists());
+
+  save.Refuse(true);
+  EXPECT_FALSE(store.SaveSettings(KillLoopSettings(2)));
+  EXPECT_FALSE(store.WaitWritten(std::chrono::hours(1)));
+  save.Refuse(false);
+  EXPECT_TRUE(store.SaveSettings(KillLoopSettings(3)));
+  EXPECT_TRUE(store.WaitWritten(0ms));
 }
 
 // The end of the store, and the end of the program by exit() without it (as the X11 platform

@@ -3,6 +3,7 @@
 // still saves all seven and reports a refusal.
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -91,6 +92,64 @@ TEST_F(SaveTest, EveryChangeThePlayerWouldMissIsSavedDuringPlay) {
   EXPECT_EQ(tallyWhileOpen, 1);
   EXPECT_EQ(Window->Settings.PlayerName, "Zora");
   for (const auto& box : Dialogs.Boxes) EXPECT_NE(box.Kind, "stop");
+}
+
+// The result box opens once the game's tally is in the file, even while the folder's sync is
+// still going on; a disk that takes longer than the window's bound to write the new file does
+// not hold the box back, and the save goes on behind it.
+TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
+  struct TCase {
+    const char* Disk;
+    bool SlowFile;    // the new file's write is held until the box shows
+    bool SlowFolder;  // the save is held from the moment the new file is in place
+    bool LongBound;   // a bound that only a hang reaches, so that the disk's speed cannot count
+    int TallyWhileOpen;
+  };
+  const TCase cases[] = {
+      {"quick", false, false, true, 1},
+      {"slow to sync the folder", false, true, true, 1},
+      {"slow to write the file", true, false, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Disk);
+    QFile::remove(IniPath());
+    TGatedSave& save = UseGatedSave();
+    Start();
+    Window->UguModus->trigger();  // the plain mode, for PlayerWinsAGame
+    ASSERT_TRUE(Store->WaitIdle(10s));
+    if (c.LongBound) Window->TallyWait = 10min;
+    if (c.SlowFile) save.Shut();
+    if (c.SlowFolder) save.ShutSync();
+    int tallyWhileOpen = -1;
+    bool savingWhileOpen = false;
+    std::atomic<bool> shown = false;
+    Dialogs.WhileOpen = [&] {
+      const QByteArray bytes = ReadIni();
+      tallyWhileOpen = ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).PlayerWins;
+      savingWhileOpen = !Store->WaitIdle(0ms);
+      shown = true;
+    };
+    // Lets the held save go on once the box has shown; or, when the box waits for it, after a
+    // minute, so that the test fails instead of hanging.
+    bool timedOut = false;
+    std::thread opener([&] {
+      for (int i = 0; i < 60000 && !shown; ++i) std::this_thread::sleep_for(1ms);
+      timedOut = !shown;
+      save.Open();
+      save.OpenSync();
+    });
+    PlayerWinsAGame();
+    opener.join();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(timedOut) << "the box waited for the held save";
+    EXPECT_EQ(tallyWhileOpen, c.TallyWhileOpen);
+    if (c.SlowFile || c.SlowFolder) {
+      EXPECT_TRUE(savingWhileOpen) << "the box waited until the save's end";
+    }
+    EXPECT_EQ(Saved().PlayerWins, 1) << "the save did not go on";
+    Dialogs.WhileOpen = nullptr;
+    Window.reset();
+  }
 }
 
 // Commands that leave Settings as the file holds them write nothing during play; a change is
