@@ -84,8 +84,10 @@ two=${PKG_DIR:-}/two/elsewhere/and/deeper/krakelino-source
 toolchain() {
   local packages
   packages=$(apt-cache depends --recurse --important build-essential 2>/dev/null | grep -v '^ ' | tr -d '<>' | sort -u)
+  # dpkg-query fails for the names it knows no package of (virtual ones such as perl:any): only
+  # the installed packages are listed, whatever it says of the others.
   # shellcheck disable=SC2086
-  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' $packages 2>/dev/null |
+  { dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' $packages 2>/dev/null || true; } |
     awk '$1 == "ii" { print $2, $3 }' | sort
 }
 debs() {
