@@ -6,12 +6,15 @@
 
 namespace {
 
+// A line a row, as the board holds them.
+// clang-format off
 constexpr std::uint8_t kLineCells[9][3] = {
     {0, 0, 0},
     {1, 2, 3}, {4, 5, 6}, {7, 8, 9},  // rows
     {1, 4, 7}, {2, 5, 8}, {3, 6, 9},  // columns
     {1, 5, 9}, {3, 5, 7},             // diagonals
 };
+// clang-format on
 
 }  // namespace
 

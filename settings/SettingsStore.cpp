@@ -72,7 +72,7 @@ TStates& States() {
 
 TSettingsStore::TSettingsStore(std::string fileName)
     : TSettingsStore(fileName, [fileName](const TSettings& settings, const std::function<void()>& replaced) {
-        return ::SaveSettings(settings, fileName, {.Replaced = replaced});
+        return ::SaveSettings(settings, fileName, {.BeforeReplace = nullptr, .Replaced = replaced});
       }) {}
 
 TSettingsStore::TSettingsStore(std::string fileName, TSave save) : State_(std::make_shared<TState>()) {

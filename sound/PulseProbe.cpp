@@ -7,10 +7,13 @@ namespace {
 
 // libpulse is loaded as SDL loads it, at run time: the program neither links nor needs it.
 struct TPulse {
+// The list, one name after another: the formatter cannot lay out an X macro.
+// clang-format off
 #define KRK_PULSE_FUNCTIONS(X)                                                                    \
   X(pa_mainloop_new) X(pa_mainloop_get_api) X(pa_mainloop_iterate) X(pa_mainloop_free)            \
   X(pa_context_new) X(pa_context_connect) X(pa_context_get_state) X(pa_context_get_server_info)   \
   X(pa_context_disconnect) X(pa_context_unref) X(pa_operation_get_state) X(pa_operation_unref)
+// clang-format on
 #define KRK_PULSE_POINTER(name) decltype(&::name) name = nullptr;
   KRK_PULSE_FUNCTIONS(KRK_PULSE_POINTER)
 #undef KRK_PULSE_POINTER

@@ -4,11 +4,14 @@
 #include <SDL.h>
 
 struct TSdl {
+// The list, one name after another: the formatter cannot lay out an X macro.
+// clang-format off
 #define KRK_SDL_FUNCTIONS(X)                                                                    \
   X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_OpenAudioDevice)               \
   X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_GetAudioDeviceStatus)                   \
   X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) \
   X(SDL_ClearQueuedAudio) X(SDL_QueueAudio) X(SDL_GetQueuedAudioSize)
+// clang-format on
 #define KRK_SDL_POINTER(name) decltype(&::name) name = nullptr;
   KRK_SDL_FUNCTIONS(KRK_SDL_POINTER)
 #undef KRK_SDL_POINTER

@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
     std::exit(1);
   }
   if (std::strcmp(option, "--hold") == 0) {
-    SaveSettings(KillLoopSettings(loaded.ComputerWins + 1), path, {.BeforeReplace = [] {
+    const auto hold = [] {
       if (::write(STDOUT_FILENO, "h", 1) != 1) return;
       for (;;) ::pause();
-    }});
+    };
+    SaveSettings(KillLoopSettings(loaded.ComputerWins + 1), path, {.BeforeReplace = hold, .Replaced = nullptr});
     return 3;
   }
   for (std::int32_t n = loaded.ComputerWins + 1;; ++n) {

@@ -40,7 +40,7 @@ void LoadSettings(TSettings& settings, const QString& path) {
   ::LoadSettings(settings, QFile::encodeName(path).toStdString());
 }
 bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace = {}) {
-  return ::SaveSettings(settings, QFile::encodeName(path).toStdString(), {.BeforeReplace = beforeReplace});
+  return ::SaveSettings(settings, QFile::encodeName(path).toStdString(), {.BeforeReplace = beforeReplace, .Replaced = nullptr});
 }
 
 std::string ReadBytes(const QString& path) {

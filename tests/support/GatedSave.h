@@ -23,7 +23,7 @@ class TGatedSave {
     Changed_.wait(lock, [&] { return Open_; });
     if (Refuse_) return false;
     lock.unlock();
-    return SaveSettings(settings, FileName_, {.Replaced = [&] {
+    return SaveSettings(settings, FileName_, {.BeforeReplace = nullptr, .Replaced = [&] {
       replaced();
       std::unique_lock held(Mutex_);
       ++Replaced_;
