@@ -13,11 +13,26 @@ struct TToolkitOption {
   bool TakesValue;
 };
 constexpr TToolkitOption kToolkitOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},  {"qwindowtitle", true},  {"session", true},
-    {"display", true},    {"geometry", true},           {"name", true},          {"title", true},
-    {"visual", true},     {"style", true},              {"stylesheet", true},    {"reverse", false},
-    {"widgetcount", false}, {"nograb", false},          {"dograb", false},       {"sync", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
 };
 // Written as -name=value.
 constexpr std::string_view kToolkitValueOptions[] = {"style", "stylesheet", "qmljsdebugger"};
@@ -46,8 +61,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.Action = TCommandLine::TAction::Version;
       return line;
     }
-    if (arg.size() < 2 || arg[0] != '-' || arg == "--")
-      return refuse("unexpected argument '" + std::string(arg) + "'");
+    if (arg.size() < 2 || arg[0] != '-' || arg == "--") return refuse("unexpected argument '" + std::string(arg) + "'");
     std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
     bool known = false;
     for (const std::string_view valued : kToolkitValueOptions)
@@ -80,7 +94,6 @@ std::string Usage() {
 }
 
 std::string MissingDisplay(const TCommandLine& line) {
-  if (line.Platform || line.Display || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
-    return {};
+  if (line.Platform || line.Display || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return {};
   return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }

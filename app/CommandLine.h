@@ -7,7 +7,7 @@
 struct TCommandLine {
   enum class TAction { Run, Help, Version, Refuse };
   TAction Action = TAction::Run;
-  std::string Error;           // for Refuse: what was wrong, one line
+  std::string Error;                    // for Refuse: what was wrong, one line
   std::optional<std::string> Platform;  // -platform: the toolkit is told where to show (the last one counts)
   std::optional<std::string> Display;   // -display: an X display named on the command line
 };

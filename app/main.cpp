@@ -8,19 +8,19 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "session/Display.h"
 #include "app/ExitBound.h"
-#include "session/LostDisplay.h"
 #include "app/OpenFiles.h"
-#include "session/SessionBus.h"
 #include "engine/Random.h"
-#include "settings/SettingsFile.h"
-#include "settings/SettingsStore.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
+#include "session/Display.h"
+#include "session/LostDisplay.h"
+#include "session/SessionBus.h"
 #include "session/SessionManagerLink.h"
 #include "session/SessionSignals.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsStore.h"
 #include "sound/SdlSound.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
 #ifdef KRK_FIRST_CHOICE_COMPUTER
 #include "support/FirstChoiceRandom.h"
 #endif
@@ -52,12 +52,8 @@ int main(int argc, char* argv[]) {
   // Answered before the toolkit starts, which needs a display and aborts without one.
   const TCommandLine line = ParseCommandLine(argc, argv);
   switch (line.Action) {
-    case TCommandLine::TAction::Help:
-      std::fputs(Usage().c_str(), stdout);
-      return 0;
-    case TCommandLine::TAction::Version:
-      std::printf("krakelino %s\n", KRK_VERSION);
-      return 0;
+    case TCommandLine::TAction::Help: std::fputs(Usage().c_str(), stdout); return 0;
+    case TCommandLine::TAction::Version: std::printf("krakelino %s\n", KRK_VERSION); return 0;
     case TCommandLine::TAction::Refuse:
       std::fprintf(stderr, "krakelino: %s\n%s", line.Error.c_str(), Usage().c_str());
       return 2;

@@ -14,9 +14,6 @@
 // first_paint_ms and map_ms count from the fork; hwm_at_paint_kib is the peak resident size
 // when the first paint arrived, cpu_at_paint_ms the CPU time all its threads had used by then
 // (less swayed by a busy machine than the wall-clock figures).
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +31,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -64,7 +65,8 @@ long WindowPid(Display* dpy, Window w, Atom netWmPid) {
   if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
           Success &&
       data) {
-    if (type == XA_CARDINAL && format == 32 && count == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (type == XA_CARDINAL && format == 32 && count == 1)
+      pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
     XFree(data);
   }
   return pid;
@@ -200,8 +202,7 @@ int main(int argc, char** argv) {
   }
 
   if (painted < 0) {
-    if (exited)
-      std::fprintf(stderr, "firstpaint: %s ended (status %d) before painting a window\n", argv[arg], status);
+    if (exited) std::fprintf(stderr, "firstpaint: %s ended (status %d) before painting a window\n", argv[arg], status);
     else {
       std::fprintf(stderr, "firstpaint: no painted window of %s within %d ms%s; %d windows created", argv[arg],
                    timeoutMs, target != None ? " (it mapped one)" : "", created);

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "engine/Geometry.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
 #include "settings/SettingsFile.h"
 #include "sound/Sound.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ struct TSilentDialogs final : IDialogs {
   }
   void Error(QWidget*, const std::string&) override { ++Shown; }
   void StopError(QWidget*, const std::string&) override { ++Shown; }
-  std::optional<std::string> InputName(QWidget*, const std::string&, const std::string&,
-                                       const std::string&) override {
+  std::optional<std::string> InputName(QWidget*, const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
 };
@@ -151,7 +150,9 @@ TResult Measure(bool strong, int presses, int warmUp) {
       bool covered = Stones(game) == stonesBefore + 2;
       for (int c = 1; c <= 9; ++c)
         if (before[c] == 0 && game.Board[c].Owner != 0)
-          covered = covered && QRegion(game.Board[c].X, game.Board[c].Y, kStoneSize, kStoneSize).subtracted(counter.Last).isEmpty();
+          covered =
+              covered &&
+              QRegion(game.Board[c].X, game.Board[c].Y, kStoneSize, kStoneSize).subtracted(counter.Last).isEmpty();
       if (!covered) {
         std::fprintf(stderr, "press_bench: the paint after the press on cell %d missed a stone\n", cell);
         std::exit(1);

@@ -50,7 +50,9 @@ int Rename(const char* from, const char* to, unsigned int flags) {
   if (flags) return -EINVAL;
   return Result(::renameat(Folder, In(from).c_str(), Folder, In(to).c_str()));
 }
-int Link(const char* from, const char* to) { return Result(::linkat(Folder, In(from).c_str(), Folder, In(to).c_str(), 0)); }
+int Link(const char* from, const char* to) {
+  return Result(::linkat(Folder, In(from).c_str(), Folder, In(to).c_str(), 0));
+}
 int ChangeMode(const char* path, mode_t mode, fuse_file_info* fi) {
   if (fi) return Result(::fchmod(static_cast<int>(fi->fh), mode));
   return Result(::fchmodat(Folder, In(path).c_str(), mode, 0));

@@ -60,9 +60,7 @@ std::string TGame::ResultText(TTextSlot headline) const {
 }
 
 // Tallies wrap like the 32-bit integers they are; a hand-edited file can hold the largest.
-static void Raise(std::int32_t& tally) {
-  tally = static_cast<std::int32_t>(static_cast<std::uint32_t>(tally) + 1u);
-}
+static void Raise(std::int32_t& tally) { tally = static_cast<std::int32_t>(static_cast<std::uint32_t>(tally) + 1u); }
 
 void TGame::EndGame(bool playerWon, bool computerWon) {
   if (playerWon) {
@@ -86,10 +84,8 @@ void TGame::EvaluateMove(std::uint8_t cell) {
   const bool computer = c.Owner >= 1 && c.Owner <= 3;
   for (int i = 0; i < c.LineCount; ++i) {
     TLine& line = Lines[c.LineIds[i]];
-    if (computer)
-      ++line.ComputerCount;
-    else if (c.Owner == kPlayerStone)
-      ++line.PlayerCount;
+    if (computer) ++line.ComputerCount;
+    else if (c.Owner == kPlayerStone) ++line.PlayerCount;
     if (line.PlayerCount == 3) return EndGame(true, false);
     if (line.ComputerCount == 3) return EndGame(false, true);
   }
@@ -163,5 +159,3 @@ void TGame::StartUp() {
     ComputerMove();
   }
 }
-
-

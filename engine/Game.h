@@ -47,8 +47,7 @@ enum class TPress { Placed, Occupied };
 
 class TGame {
  public:
-  TGame(TSettings& settings, IGameView& view, IRandom& random)
-      : Settings(settings), View(view), Random(random) {}
+  TGame(TSettings& settings, IGameView& view, IRandom& random) : Settings(settings), View(view), Random(random) {}
 
   // Cells 1 to 9 and lines 1 to 8; index 0 is unused.
   TCell Board[10];

@@ -1,12 +1,12 @@
 #include "session/Display.h"
 
-#include <QString>
-#include <QtGlobal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

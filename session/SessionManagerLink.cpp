@@ -1,10 +1,5 @@
 #include "session/SessionManagerLink.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QSocketNotifier>
-#include <X11/ICE/ICElib.h>
-#include <X11/SM/SMlib.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,6 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,6 +21,9 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
 
 namespace {
 
@@ -210,7 +211,8 @@ extern "C" void OnIceIOError(IceConn connection) {
   // number may soon be another's: Qt never watches it.
   if (Starting) {
     if (!cut && !BrokeStarting)
-      std::fprintf(stderr, "krakelino: the connection to the session manager broke; going on without session management\n");
+      std::fprintf(stderr,
+                   "krakelino: the connection to the session manager broke; going on without session management\n");
     BrokeStarting = true;
     return;
   }
@@ -218,7 +220,8 @@ extern "C" void OnIceIOError(IceConn connection) {
   if (std::find(BrokenSockets.begin(), BrokenSockets.end(), socket) != BrokenSockets.end()) return;
   BrokenSockets.push_back(socket);
   if (!cut)
-    std::fprintf(stderr, "krakelino: the connection to the session manager broke; going on without session management\n");
+    std::fprintf(stderr,
+                 "krakelino: the connection to the session manager broke; going on without session management\n");
   static TBrokenLinkFilter* filter = nullptr;
   if (!filter)
     if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -62,7 +62,7 @@ enum class TKind { Blank, Comment, Header, Key, Other };
 
 struct TParsed {
   TKind Kind = TKind::Other;
-  std::string_view Name;     // section name for a header, key name for a key
+  std::string_view Name;       // section name for a header, key name for a key
   std::size_t ValueBegin = 0;  // value of a key: [ValueBegin, ValueEnd) of the line
   std::size_t ValueEnd = 0;
 };
@@ -142,11 +142,11 @@ std::int32_t ReadProfileNumber(std::string_view text, std::int32_t def) {
 }
 
 struct TProfile::TPlace {
-  std::optional<TLine> Header;       // the section's header line
-  std::optional<TLine> Key;          // the key's line
-  TLine LastContent;                 // last line of the section neither blank nor a comment
-  std::optional<TLine> Last;         // the file's last line, when the search went that far
-  TParsed Parsed;                    // the key's line, parsed
+  std::optional<TLine> Header;  // the section's header line
+  std::optional<TLine> Key;     // the key's line
+  TLine LastContent;            // last line of the section neither blank nor a comment
+  std::optional<TLine> Last;    // the file's last line, when the search went that far
+  TParsed Parsed;               // the key's line, parsed
 };
 
 TProfile::TProfile(std::string_view bytes) : Bytes_(bytes) {

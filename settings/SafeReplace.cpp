@@ -188,7 +188,8 @@ void RemoveStaleNewFiles(const std::string& folder, const std::string& path) {
   for (const std::string& name : stale) {
     const std::string full = folder + "/" + name;
     TFd fd(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
     // Still the file that was locked under that name, and not the new file that a replace

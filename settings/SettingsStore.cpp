@@ -1,12 +1,12 @@
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -160,10 +160,8 @@ void TSettingsStore::Write(std::shared_ptr<TState> state) {
     }
     lock.lock();
     state->Writing = false;
-    if (superseded)
-      state->Changed.notify_all();
-    else
-      state->Ended(number);
+    if (superseded) state->Changed.notify_all();
+    else state->Ended(number);
   }
 }
 

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> Convert(const TResource& res, int rate) {
     std::memcpy(samples.data(), buffer, length);
     cvt.buf = samples.data();
     cvt.len = static_cast<int>(length);
-    if (built == 0 || sdl.SDL_ConvertAudio(&cvt) == 0) samples.resize(built == 0 ? length : static_cast<std::size_t>(cvt.len_cvt));
+    if (built == 0 || sdl.SDL_ConvertAudio(&cvt) == 0)
+      samples.resize(built == 0 ? length : static_cast<std::size_t>(cvt.len_cvt));
     else samples.clear();
   }
   sdl.SDL_FreeWAV(buffer);

@@ -6,8 +6,7 @@
 
 bool FindWavePcm(const std::uint8_t* data, std::size_t size, TWavePcm& pcm) {
   pcm = {};
-  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-    return false;
+  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
   bool haveFormat = false;
   std::size_t at = 12;
   while (size - at >= 8) {

@@ -6,9 +6,9 @@
 struct TWavePcm {
   int Rate = 0;
   int Channels = 0;
-  int Bits = 0;                          // 8 (unsigned) or 16 (signed, little-endian)
+  int Bits = 0;  // 8 (unsigned) or 16 (signed, little-endian)
   const std::uint8_t* Samples = nullptr;
-  std::size_t Size = 0;                  // bytes, whole frames only
+  std::size_t Size = 0;  // bytes, whole frames only
 };
 
 // The uncompressed samples of a WAVE file: false for anything else (other encodings, a

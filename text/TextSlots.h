@@ -5,35 +5,35 @@
 
 enum class TTextSlot : unsigned {
   // Menu captions.
-  NewGame = 1,           // "&Neues Spiel"
-  EnterName = 2,         // "Deinen &Name angeben..."
-  PlayerStarts = 3,      // " &beginnt...", after the player's name
-  ComputerStarts = 4,    // "&Krakelino beginnen..."
-  StrongMode = 5,        // "&Ugu Ugu-Modus"
-  German = 6,            // "&Deutsch"
-  English = 7,           // "En&glisch"
-  AboutProgram = 8,      // "Ü&ber das Programm"
-  End = 9,               // "&Ende"
+  NewGame = 1,         // "&Neues Spiel"
+  EnterName = 2,       // "Deinen &Name angeben..."
+  PlayerStarts = 3,    // " &beginnt...", after the player's name
+  ComputerStarts = 4,  // "&Krakelino beginnen..."
+  StrongMode = 5,      // "&Ugu Ugu-Modus"
+  German = 6,          // "&Deutsch"
+  English = 7,         // "En&glisch"
+  AboutProgram = 8,    // "Ü&ber das Programm"
+  End = 9,             // "&Ende"
   // The About box.
-  AboutTitle = 10,       // its window title
+  AboutTitle = 10,  // its window title
   AboutProductName = 11,
   AboutVersion = 12,
   AboutCopyright = 13,
-  AboutComments = 14,    // the maker's contact line
-  AboutOKButton = 15,    // "Ich find Dich funky!" in both languages
+  AboutComments = 14,  // the maker's contact line
+  AboutOKButton = 15,  // "Ich find Dich funky!" in both languages
   // The name box.
   NameTitle = 16,
   NamePrompt = 17,
-  DefaultName = 18,      // "Rudi Ratlos": always the German entry, whatever the language
+  DefaultName = 18,  // "Rudi Ratlos": always the German entry, whatever the language
   // The refusal of an occupied cell, two lines.
-  CheatTitle = 20,       // "Nicht bescheissen!"
-  CellOccupied = 21,     // "Dieses Feld ist schon belegt!"
+  CheatTitle = 20,    // "Nicht bescheissen!"
+  CellOccupied = 21,  // "Dieses Feld ist schon belegt!"
   // The end of a game.
   PlayerWon = 22,        // headline of the player's win
   PlayerWinsTally = 23,  // "%d": the player's wins
   ComputerWinsTally = 24,
   DrawsTally = 25,
-  ComputerWon = 26,      // headline of the computer's win
+  ComputerWon = 26,  // headline of the computer's win
   DrawHeadline = 27,
   DrawCaption = 28,
 };

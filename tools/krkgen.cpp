@@ -73,8 +73,7 @@ Bytes EmbeddingSource(const std::vector<Resource>& res) {
   s += "struct TEntry {\n  const char* Name;\n  const unsigned char* Data;\n  std::size_t Size;\n};\n\n"
        "const TEntry kEntries[] = {\n";
   for (std::size_t r = 0; r < res.size(); ++r)
-    s += "    {\"" + res[r].Name + "\", kRes" + std::to_string(r) + ", " + std::to_string(res[r].Data.size()) +
-         "},\n";
+    s += "    {\"" + res[r].Name + "\", kRes" + std::to_string(r) + ", " + std::to_string(res[r].Data.size()) + "},\n";
   s += "};\n\n}  // namespace\n\n"
        "TResource FindResource(const char* name) {\n"
        "  if (!name) return {};\n"
@@ -160,8 +159,7 @@ int main(int argc, char** argv) {
     std::stable_partition(res.begin(), res.end(), readAtStart);
     WriteFile(out / "krk_resources.cpp", EmbeddingSource(res));
 
-    for (int size : kIconSizes)
-      WriteFile(out / "icons" / std::to_string(size) / "krakelino.png", IconPng(size));
+    for (int size : kIconSizes) WriteFile(out / "icons" / std::to_string(size) / "krakelino.png", IconPng(size));
 
     // A game in progress, for the software centres, at twice the size.
     Image shot = board2;

@@ -78,9 +78,7 @@ class TBoardAccessible final : public TPartAccessible, public QAccessibleTableIn
   }
   QAccessibleInterface* parent() const override;
   int childCount() const override { return 9; }
-  QAccessibleInterface* child(int index) const override {
-    return index >= 0 && index < 9 ? Cells_[index] : nullptr;
-  }
+  QAccessibleInterface* child(int index) const override { return index >= 0 && index < 9 ? Cells_[index] : nullptr; }
   int indexOfChild(const QAccessibleInterface* child) const override {
     for (int i = 0; i < 9; ++i)
       if (Cells_[i] == child) return i;
@@ -168,7 +166,8 @@ class TFocusFollower final : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::FocusIn)
       QTimer::singleShot(0, this, [this] {
-        if (Window_ && Window_->hasFocus()) NotifyFocusCell(Window_, Window_->FocusMarkShown() ? Window_->FocusCell() : 0);
+        if (Window_ && Window_->hasFocus())
+          NotifyFocusCell(Window_, Window_->FocusMarkShown() ? Window_->FocusCell() : 0);
       });
     return false;
   }
@@ -339,17 +338,16 @@ void InstallBoardAccessibility() {
 void NotifyCellChanged(TfrmMain* window, int cell) {
   TWindowAccessible* w = Listened(window);
   if (!w) return;
-  for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c) Send(w->Board()->Cell(c), QAccessible::NameChanged);
+  for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c)
+    Send(w->Board()->Cell(c), QAccessible::NameChanged);
 }
 
 void NotifyFocusCell(TfrmMain* window, int cell) {
   TWindowAccessible* w = Listened(window);
   if (!w || !window->hasFocus()) return;
   // Orca speaks a focus that moves; it passes over a name that changes on a table cell.
-  if (cell == 0)
-    Send(w->Board(), QAccessible::Focus);
-  else
-    Send(w->Board()->Cell(cell), QAccessible::Focus);
+  if (cell == 0) Send(w->Board(), QAccessible::Focus);
+  else Send(w->Board()->Cell(cell), QAccessible::Focus);
 }
 
 // The notice is kept whether or not a screen reader listens yet: one that comes later finds it.

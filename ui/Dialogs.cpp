@@ -14,8 +14,7 @@
 namespace {
 
 // One-button box; the toolkit's own texts stay German whatever the desktop's language.
-void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
-         bool centred) {
+void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, const std::string& text, bool centred) {
   QMessageBox box(icon, Q(caption), Q(DisplayLines(text)), QMessageBox::NoButton, owner);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);

@@ -16,8 +16,8 @@ class IDialogs {
   // The application's standard error report: caption "Krakelino", stop icon, OK.
   virtual void StopError(QWidget* owner, const std::string& text) = 0;
   // The name box: the edited text after OK, nothing after any other way of closing it.
-  virtual std::optional<std::string> InputName(QWidget* owner, const std::string& caption,
-                                               const std::string& prompt, const std::string& preset) = 0;
+  virtual std::optional<std::string> InputName(QWidget* owner, const std::string& caption, const std::string& prompt,
+                                               const std::string& preset) = 0;
 };
 
 // The real boxes: message boxes on QMessageBox, the name box (ui/NameBox.h) on QInputDialog.

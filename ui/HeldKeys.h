@@ -30,8 +30,8 @@ class THeldKeys {
   // A key pressed in the window.
   TPress Pressed(const QKeyEvent& press) {
     const int key = press.key();
-    const bool repeat = press.isAutoRepeat() ||
-                        (press.timestamp() != 0 && key == Last_.Key && press.timestamp() == Last_.Time);
+    const bool repeat =
+        press.isAutoRepeat() || (press.timestamp() != 0 && key == Last_.Key && press.timestamp() == Last_.Time);
     if (!repeat || (Last_.Held && Last_.Key == key)) Down_.insert(key);  // a repeat: let go only for it
     return {repeat, Down_.contains(key)};
   }

@@ -1,5 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -291,10 +292,8 @@ void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 void TfrmMain::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   FormCloseQuery(canClose);
-  if (canClose)
-    event->accept();
-  else
-    event->ignore();
+  if (canClose) event->accept();
+  else event->ignore();
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
@@ -308,8 +307,7 @@ bool TfrmMain::SaveForSessionEnd() { return ClosingSaves_.AtSessionEnd(Settings)
 
 void TfrmMain::EndSessionBySignal() {
   const bool saved = SaveForSessionEnd();
-  if (!saved)
-    std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
+  if (!saved) std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
   // Every event loop ends, a modal box's as well as the program's own.
   QCoreApplication::exit(saved ? 0 : 1);
 }

@@ -10,12 +10,12 @@
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "settings/SettingsStore.h"
+#include "sound/Sound.h"
 #include "ui/ClosingSaves.h"
 #include "ui/Dialogs.h"
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
-#include "sound/Sound.h"
 
 class TfrmAboutBox;
 

@@ -22,8 +22,7 @@ class TNameValidator final : public QValidator {
   TNameValidator(const QString& preset, QObject* parent) : QValidator(parent), Preset_(preset.toStdU32String()) {}
   State validate(QString& input, int&) const override {
     for (const char32_t ch : input.toStdU32String())
-      if (!IsNameCharacter(ch) && (Preset_.find(ch) == std::u32string::npos || !Cp1252CanHold(ch)))
-        return Invalid;
+      if (!IsNameCharacter(ch) && (Preset_.find(ch) == std::u32string::npos || !Cp1252CanHold(ch))) return Invalid;
     return Acceptable;
   }
 

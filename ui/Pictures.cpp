@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "resources/Resources.h"
 #include "resources/LittleEndian.h"
+#include "resources/Resources.h"
 
 // The embedded bitmaps are plain uncompressed BMPs; reading them here spares start-up the
 // search through the image plugins that a general decoder begins with.

@@ -22,8 +22,7 @@ class TUnmaximised final : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Show && !Watching_) Watch();
-    if (event->type() == QEvent::Resize && Lifted_ && !(Window_.windowState() & kFilling) &&
-        Window_.size() == Size_) {
+    if (event->type() == QEvent::Resize && Lifted_ && !(Window_.windowState() & kFilling) && Window_.size() == Size_) {
       Lifted_ = false;
       Window_.setMaximumSize(MaxSize_);
     }

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
   for (;;) pause();
 }
 
-void HangInHandler() { std::atexit([] { Forever(); }); }
+void HangInHandler() {
+  std::atexit([] { Forever(); });
+}
 
 // As a D-Bus connection's end waits for its thread, which waits for a lock that another thread
 // holds for good.
@@ -59,17 +61,60 @@ struct TCase {
 
 // In each case the end hangs somewhere; the program still ends with `Code`.
 const TCase kHangs[] = {
-    {"an exit handler that never returns", [] { HangInHandler(); Install(50ms); std::exit(3); }, 3},
-    {"an exit handler that waits for a lock held for good", [] { HangOnLock(); Install(50ms); std::exit(4); }, 4},
-    {"a static object's destructor that never returns", [] { HangInStaticDestructor(); Install(50ms); std::exit(5); }, 5},
-    {"the code 0 of a normal end", [] { HangInHandler(); Install(50ms); std::exit(0); }, 0},
+    {"an exit handler that never returns",
+     [] {
+       HangInHandler();
+       Install(50ms);
+       std::exit(3);
+     },
+     3},
+    {"an exit handler that waits for a lock held for good",
+     [] {
+       HangOnLock();
+       Install(50ms);
+       std::exit(4);
+     },
+     4},
+    {"a static object's destructor that never returns",
+     [] {
+       HangInStaticDestructor();
+       Install(50ms);
+       std::exit(5);
+     },
+     5},
+    {"the code 0 of a normal end",
+     [] {
+       HangInHandler();
+       Install(50ms);
+       std::exit(0);
+     },
+     0},
     // Registered after the first Install, before the second: the second is the one that arms.
     {"a handler registered between two installs",
-     [] { Install(50ms); HangInHandler(); Install(50ms); std::exit(6); }, 6},
+     [] {
+       Install(50ms);
+       HangInHandler();
+       Install(50ms);
+       std::exit(6);
+     },
+     6},
     // The end announced before exit(), whose handlers then hang before the watchdog's would run.
-    {"an end begun before exit()", [] { Install(50ms); HangInHandler(); ExitBound::Begin(1); std::exit(1); }, 1},
+    {"an end begun before exit()",
+     [] {
+       Install(50ms);
+       HangInHandler();
+       ExitBound::Begin(1);
+       std::exit(1);
+     },
+     1},
     // An end announced that never gets to exit() at all.
-    {"an end begun, then the thread stuck", [] { Install(50ms); ExitBound::Begin(2); Forever(); }, 2},
+    {"an end begun, then the thread stuck",
+     [] {
+       Install(50ms);
+       ExitBound::Begin(2);
+       Forever();
+     },
+     2},
 };
 
 TEST(ExitBound, EndsWithItsCodeWhateverHangs) {

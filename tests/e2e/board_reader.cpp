@@ -29,7 +29,8 @@ bool Near(QRgb a, QRgb b) {
 bool BoardAt(const QImage& shot, const QImage& board, int x0, int y0) {
   for (int i = 0; i < kBoardSize; i += 7)
     for (int d = 0; d < 3; ++d)
-      if (!Near(shot.pixel(x0 + i, y0 + d), board.pixel(i, d)) || !Near(shot.pixel(x0 + d, y0 + i), board.pixel(d, i)) ||
+      if (!Near(shot.pixel(x0 + i, y0 + d), board.pixel(i, d)) ||
+          !Near(shot.pixel(x0 + d, y0 + i), board.pixel(d, i)) ||
           !Near(shot.pixel(x0 + i, y0 + (kBoardSize - 1) - d), board.pixel(i, (kBoardSize - 1) - d)) ||
           !Near(shot.pixel(x0 + (kBoardSize - 1) - d, y0 + i), board.pixel((kBoardSize - 1) - d, i)))
         return false;

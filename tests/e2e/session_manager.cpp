@@ -16,11 +16,6 @@
 // more, printing "greeted"; with "--silent=registration" it goes through ICE's setup and XSMP's
 // but never answers a client's registration, printing "registering" when one asks. Either holds
 // a client that waits for its answers for good.
-#include <X11/ICE/ICElib.h>
-#include <X11/Xmd.h>
-#include <X11/ICE/ICEproto.h>
-#include <X11/ICE/ICEmsg.h>
-#include <X11/SM/SMlib.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -31,6 +26,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <X11/ICE/ICElib.h>
+#include <X11/ICE/ICEmsg.h>
+#include <X11/ICE/ICEproto.h>
+#include <X11/SM/SMlib.h>
+#include <X11/Xmd.h>
 
 namespace {
 

@@ -15,9 +15,6 @@
 //                   names; the keys before a '+' are held while the next is pressed)
 // Prints "ready" when the devices are there. Exit code 1 when the compositor is missing, lacks
 // the protocols or goes away.
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
-
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,14 +22,17 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <csignal>
-#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ struct Globals {
   int width = 0, height = 0;
 };
 
-void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
+void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {
+}
 void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   auto* g = static_cast<Globals*>(data);
   if (flags & WL_OUTPUT_MODE_CURRENT) {
@@ -90,7 +90,7 @@ int fail(const char* what) {
 
 // A keyboard with the default layout, and the evdev code of each key that gives a keysym.
 class Keys {
-public:
+ public:
   bool load() {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context_) return false;
@@ -150,7 +150,7 @@ public:
                                       xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
   }
 
-private:
+ private:
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
@@ -223,7 +223,7 @@ bool synced(wl_display* display) {
   return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
   std::signal(SIGALRM, SIG_DFL);

@@ -12,9 +12,9 @@ TEST_F(BoardTest, TablesMatchTheBoardLayout) {
     std::vector<int> lines;
   };
   const Row rows[] = {
-      {1, 13, 13, {1, 4, 7}},     {2, 113, 13, {1, 5}},   {3, 213, 13, {1, 6, 8}},
-      {4, 13, 113, {2, 4}},       {5, 113, 113, {2, 5, 7, 8}}, {6, 213, 113, {2, 6}},
-      {7, 13, 213, {3, 4, 8}},    {8, 113, 213, {3, 5}},  {9, 213, 213, {3, 6, 7}},
+      {1, 13, 13, {1, 4, 7}},  {2, 113, 13, {1, 5}},        {3, 213, 13, {1, 6, 8}},
+      {4, 13, 113, {2, 4}},    {5, 113, 113, {2, 5, 7, 8}}, {6, 213, 113, {2, 6}},
+      {7, 13, 213, {3, 4, 8}}, {8, 113, 213, {3, 5}},       {9, 213, 213, {3, 6, 7}},
   };
   for (const Row& r : rows) {
     const TCell& c = Game.Board[r.cell];
@@ -27,7 +27,7 @@ TEST_F(BoardTest, TablesMatchTheBoardLayout) {
 }
 
 TEST_F(BoardTest, CellsAndLinesCrossReferenceEachOther) {
-  const std::vector<std::vector<int>> cells = {{}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 4, 7},
+  const std::vector<std::vector<int>> cells = {{},        {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 4, 7},
                                                {2, 5, 8}, {3, 6, 9}, {1, 5, 9}, {3, 5, 7}};
   int memberships = 0;
   for (int l = 1; l <= 8; ++l) {
@@ -89,9 +89,20 @@ TEST(CellAtTest, PressesMapToCellsAndClampOutsideTheBoard) {
   struct Row {
     int x, y, cell;
   };
-  const Row rows[] = {{99, 99, 1},   {100, 100, 5}, {299, 0, 3},    {0, 299, 7},      {150, 250, 8},
-                      {199, 199, 5}, {200, 200, 9}, {300, 300, 9},  {-5, -5, 1},      {-1000, 150, 4},
-                      {5000, 50, 3}, {150, 99999, 8}, {INT32_MIN, INT32_MAX, 7}, {INT32_MAX, INT32_MIN, 3}};
+  const Row rows[] = {{99, 99, 1},
+                      {100, 100, 5},
+                      {299, 0, 3},
+                      {0, 299, 7},
+                      {150, 250, 8},
+                      {199, 199, 5},
+                      {200, 200, 9},
+                      {300, 300, 9},
+                      {-5, -5, 1},
+                      {-1000, 150, 4},
+                      {5000, 50, 3},
+                      {150, 99999, 8},
+                      {INT32_MIN, INT32_MAX, 7},
+                      {INT32_MAX, INT32_MIN, 3}};
   for (const Row& r : rows) {
     const int cell = CellAt(r.x, r.y);
     EXPECT_EQ(cell, r.cell) << r.x << "," << r.y;
@@ -104,7 +115,7 @@ TEST(GeometryTest, SquaresAndStonesTileTheBoard) {
   struct Row {
     int cell, left, top;
   };
-  const Row rows[] = {{1, 0, 0},   {2, 100, 0},   {3, 200, 0},   {4, 0, 100},  {5, 100, 100},
+  const Row rows[] = {{1, 0, 0},     {2, 100, 0}, {3, 200, 0},   {4, 0, 100},  {5, 100, 100},
                       {6, 200, 100}, {7, 0, 200}, {8, 100, 200}, {9, 200, 200}};
   for (const Row& r : rows) {
     EXPECT_EQ(CellSquare(r.cell), (TSquare{r.left, r.top, 100})) << "cell " << r.cell;

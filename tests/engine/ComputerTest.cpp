@@ -58,9 +58,8 @@ TEST_F(ComputerTest, ChoosesItsCellByTheRulesOfItsMode) {
       const auto drawn = std::find_if(View.Calls.begin(), View.Calls.end(),
                                       [](const std::string& call) { return call.rfind("stone", 0) == 0; });
       ASSERT_NE(drawn, View.Calls.end());
-      EXPECT_EQ(*drawn,
-                "stone " + std::to_string(look - 1) + " " + std::to_string(Game.Board[c.expectedCell].X) + " " +
-                    std::to_string(Game.Board[c.expectedCell].Y));
+      EXPECT_EQ(*drawn, "stone " + std::to_string(look - 1) + " " + std::to_string(Game.Board[c.expectedCell].X) + " " +
+                            std::to_string(Game.Board[c.expectedCell].Y));
       EXPECT_EQ(StonesOnBoard(), 0);
       continue;
     }

@@ -12,8 +12,8 @@ enum class Outcome { None, PlayerWin, ComputerWin, Draw };
 struct EndCase {
   const char* what;
   std::vector<int> computer, player;
-  int last;              // the stone placed and evaluated
-  std::uint8_t owner;    // its owner
+  int last;            // the stone placed and evaluated
+  std::uint8_t owner;  // its owner
   Outcome outcome;
 };
 }  // namespace
@@ -55,10 +55,9 @@ TEST_F(EvaluateTest, EndsTheGameExactlyWhenALineOrTheBoardIsComplete) {
     }
     ASSERT_EQ(View.Results.size(), 1u);
     EXPECT_EQ(stonesWhileOpen, static_cast<int>(c.computer.size() + c.player.size() + 1));
-    const std::vector<std::string> sound =
-        c.outcome == Outcome::PlayerWin     ? std::vector<std::string>{"SND_SHIT"}
-        : c.outcome == Outcome::ComputerWin ? std::vector<std::string>{"SND_FUNKY"}
-                                            : std::vector<std::string>{};
+    const std::vector<std::string> sound = c.outcome == Outcome::PlayerWin     ? std::vector<std::string>{"SND_SHIT"}
+                                           : c.outcome == Outcome::ComputerWin ? std::vector<std::string>{"SND_FUNKY"}
+                                                                               : std::vector<std::string>{};
     EXPECT_EQ(View.Sounds, sound);
     const char* headline = c.outcome == Outcome::PlayerWin     ? "Du hast Krakelino besiegt!"
                            : c.outcome == Outcome::ComputerWin ? "Krakelino gewinnen!"
@@ -83,8 +82,9 @@ TEST_F(EvaluateTest, ResultMessageJoinsHeadlineAndTalliesWithLineFeedCarriageRet
   Put({4, 5}, {1, 2});
   Stone(3, kPlayerStone);
   ASSERT_EQ(View.Results.size(), 1u);
-  EXPECT_EQ(View.Results[0].Text,
-            "You have defeated Krakelino\n\r\n\rYou have won 3 time(s),\n\rKrakelino 5 time(s).\n\rNo winner: 2 time(s)");
+  EXPECT_EQ(
+      View.Results[0].Text,
+      "You have defeated Krakelino\n\r\n\rYou have won 3 time(s),\n\rKrakelino 5 time(s).\n\rNo winner: 2 time(s)");
   EXPECT_EQ(View.Results[0].Caption, "Rudi Ratlos!");
 }
 
@@ -107,7 +107,8 @@ TEST_F(EvaluateTest, TalliesShowAsTheyStandAfterTheRaise) {
     const char* line;
   };
   // A hand-edited file can bring negative and extreme tallies; they wrap like 32-bit integers.
-  const Row rows[] = {{0, "Du hast 1 mal gewonnen,"}, {-7, "Du hast -6 mal gewonnen,"},
+  const Row rows[] = {{0, "Du hast 1 mal gewonnen,"},
+                      {-7, "Du hast -6 mal gewonnen,"},
                       {2147483647, "Du hast -2147483648 mal gewonnen,"}};
   for (const Row& r : rows) {
     Settings.PlayerWins = r.before;
@@ -116,7 +117,8 @@ TEST_F(EvaluateTest, TalliesShowAsTheyStandAfterTheRaise) {
     Put({4, 5}, {1, 2});
     Stone(3, kPlayerStone);
     ASSERT_EQ(View.Results.size(), 1u);
-    EXPECT_NE(View.Results[0].Text.find(std::string("\n\r\n\r") + r.line + "\n\rKrakelino 0 mal.\n\rUnentschieden: 0 Spiel(e)"),
+    EXPECT_NE(View.Results[0].Text.find(std::string("\n\r\n\r") + r.line +
+                                        "\n\rKrakelino 0 mal.\n\rUnentschieden: 0 Spiel(e)"),
               std::string::npos)
         << View.Results[0].Text;
   }

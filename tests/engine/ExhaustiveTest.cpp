@@ -21,10 +21,8 @@ struct TAllGames {
       if (Board[cell] != 0) continue;
       Board[cell] = OwnerFor(mover);
       Sequence.push_back(cell);
-      if (Rules::Winner(Board) != TSide::Nobody || Rules::Full(Board))
-        Games.push_back(Sequence);
-      else
-        Walk(Other(mover));
+      if (Rules::Winner(Board) != TSide::Nobody || Rules::Full(Board)) Games.push_back(Sequence);
+      else Walk(Other(mover));
       Sequence.pop_back();
       Board[cell] = 0;
     }

@@ -106,20 +106,15 @@ TEST_P(BitmapFormat, HeadersDescribeAnUncompressedPictureOfTheRightShape) {
   EXPECT_EQ(b.Size, b.Offset + std::size_t(b.Stride()) * b.Height);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, BitmapFormat,
-                         testing::Values(TBitmapCase{"BACKGROUND", 300, 300, 8, 256},
-                                         TBitmapCase{"STEIN1", 75, 75, 8, 256},
-                                         TBitmapCase{"STEIN2", 75, 75, 8, 256},
-                                         TBitmapCase{"STEIN3", 75, 75, 8, 256},
-                                         TBitmapCase{"STEINSP", 75, 75, 8, 256},
-                                         TBitmapCase{"BACKGROUND@2", 600, 600, 24, 0},
-                                         TBitmapCase{"STEIN1@2", 150, 150, 24, 0},
-                                         TBitmapCase{"STEIN2@2", 150, 150, 24, 0},
-                                         TBitmapCase{"STEIN3@2", 150, 150, 24, 0},
-                                         TBitmapCase{"STEINSP@2", 150, 150, 24, 0},
-                                         TBitmapCase{"ABOUTPIC", 50, 50, 24, 0},
-                                         TBitmapCase{"OKGLYPH", 32, 16, 4, 16}),
-                         [](const auto& info) { return ParamName(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, BitmapFormat,
+    testing::Values(TBitmapCase{"BACKGROUND", 300, 300, 8, 256}, TBitmapCase{"STEIN1", 75, 75, 8, 256},
+                    TBitmapCase{"STEIN2", 75, 75, 8, 256}, TBitmapCase{"STEIN3", 75, 75, 8, 256},
+                    TBitmapCase{"STEINSP", 75, 75, 8, 256}, TBitmapCase{"BACKGROUND@2", 600, 600, 24, 0},
+                    TBitmapCase{"STEIN1@2", 150, 150, 24, 0}, TBitmapCase{"STEIN2@2", 150, 150, 24, 0},
+                    TBitmapCase{"STEIN3@2", 150, 150, 24, 0}, TBitmapCase{"STEINSP@2", 150, 150, 24, 0},
+                    TBitmapCase{"ABOUTPIC", 50, 50, 24, 0}, TBitmapCase{"OKGLYPH", 32, 16, 4, 16}),
+    [](const auto& info) { return ParamName(info.param.Name); });
 
 // ------------------------------------------------------------------- stones
 
@@ -146,13 +141,12 @@ TEST_P(Stone, LiesOnPureYellowThatOccursOnlyAsGround) {
   // band all round, or the cross's centre and both diagonals.
   std::vector<std::pair<double, double>> inside;
   if (c.Ring) {
-    for (int a = 0; a < 16; ++a)
-      inside.push_back({37.5 + 22 * std::cos(a * 0.3927), 37.5 + 22 * std::sin(a * 0.3927)});
+    for (int a = 0; a < 16; ++a) inside.push_back({37.5 + 22 * std::cos(a * 0.3927), 37.5 + 22 * std::sin(a * 0.3927)});
   } else {
-    for (double k = -24; k <= 24; k += 3) inside.push_back({37.5 + k, 37.5 + k}), inside.push_back({37.5 + k, 37.5 - k});
+    for (double k = -24; k <= 24; k += 3)
+      inside.push_back({37.5 + k, 37.5 + k}), inside.push_back({37.5 + k, 37.5 - k});
   }
-  for (auto [x, y] : inside)
-    EXPECT_NE(b.At(int(x * c.Scale), int(y * c.Scale)), kYellow) << "at " << x << "," << y;
+  for (auto [x, y] : inside) EXPECT_NE(b.At(int(x * c.Scale), int(y * c.Scale)), kYellow) << "at " << x << "," << y;
   if (c.Ring) {
     EXPECT_EQ(b.At(37 * c.Scale, 37 * c.Scale), kYellow) << "the ring's hole shows the board";
   }
@@ -239,8 +233,7 @@ TEST_P(Board, RedGridLiesOnTheCellBordersOnly) {
           ASSERT_FALSE(Reddish(b.At(x, y))) << "red inside the cell at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSizes, Board,
-                         testing::Values(TBoardCase{"BACKGROUND", 1}, TBoardCase{"BACKGROUND@2", 2}),
+INSTANTIATE_TEST_SUITE_P(BothSizes, Board, testing::Values(TBoardCase{"BACKGROUND", 1}, TBoardCase{"BACKGROUND@2", 2}),
                          [](const auto& info) { return ParamName(info.param.Name); });
 
 // ------------------------------------------------------- glyph, icon, sound
@@ -312,8 +305,8 @@ TEST_P(Sound, IsEightBitMonoPcmOfExactLengthAudibleAndClickFree) {
     at += 8 + size + size % 2;
   }
   ASSERT_TRUE(fmt && data);
-  EXPECT_EQ(U16(fmt), 1u);       // PCM
-  EXPECT_EQ(U16(fmt + 2), 1u);   // mono
+  EXPECT_EQ(U16(fmt), 1u);      // PCM
+  EXPECT_EQ(U16(fmt + 2), 1u);  // mono
   EXPECT_EQ(U32(fmt + 4), 22050u);
   EXPECT_EQ(U32(fmt + 8), 22050u);
   EXPECT_EQ(U16(fmt + 12), 1u);
@@ -332,8 +325,7 @@ TEST_P(Sound, IsEightBitMonoPcmOfExactLengthAudibleAndClickFree) {
   EXPECT_LE(std::abs(data[dataSize - 1] - 128), 2) << "ends with a click";
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Sound,
-                         testing::Values(TSoundCase{"SND_SHIT", 38194}, TSoundCase{"SND_FUNKY", 63297}),
+INSTANTIATE_TEST_SUITE_P(All, Sound, testing::Values(TSoundCase{"SND_SHIT", 38194}, TSoundCase{"SND_FUNKY", 63297}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Lookup, UnknownNameGivesNothing) {

@@ -40,7 +40,8 @@ void LoadSettings(TSettings& settings, const QString& path) {
   ::LoadSettings(settings, QFile::encodeName(path).toStdString());
 }
 bool SaveSettings(const TSettings& settings, const QString& path, const std::function<void()>& beforeReplace = {}) {
-  return ::SaveSettings(settings, QFile::encodeName(path).toStdString(), {.BeforeReplace = beforeReplace, .Replaced = nullptr});
+  return ::SaveSettings(settings, QFile::encodeName(path).toStdString(),
+                        {.BeforeReplace = beforeReplace, .Replaced = nullptr});
 }
 
 std::string ReadBytes(const QString& path) {
@@ -326,7 +327,8 @@ const TFault kFaults[] = {
        WriteBytes(root + "/krakelino/KRK.Ini", kOld);
        return root + "/krakelino/KRK.Ini";
      },
-     {}, SampleNamed("\xCE\xA9mega")},
+     {},
+     SampleNamed("\xCE\xA9mega")},
 };
 
 // A refused save says so and leaves the disk as it found it, without a temporary file.
@@ -353,7 +355,8 @@ TEST_F(SettingsFile, ARefusedSaveChangesNothingOnDisk) {
 // other lines.
 std::string OldFileOf(std::size_t foreignBytes) {
   std::string foreign = "; by hand\r\n[Fenster]\r\n";
-  for (int n = 0; foreign.size() < foreignBytes; ++n) foreign += "Zeile" + std::to_string(n) + "=" + std::string(40, 'w') + "\r\n";
+  for (int n = 0; foreign.size() < foreignBytes; ++n)
+    foreign += "Zeile" + std::to_string(n) + "=" + std::string(40, 'w') + "\r\n";
   return WriteSettings(foreign, ReadSettings(""));
 }
 
@@ -386,7 +389,8 @@ TEST_F(SettingsFile, AFullDiskRefusesTheSaveAndKeepsTheOldFile) {
     const std::string old = OldFileOf(c.ForeignBytes);
     WriteBytes(path, old);
     const std::map<QString, std::string> before = Snapshot(dir.path());
-    const std::string folder = QFile::encodeName(QFileInfo(dir.path() + "/krakelino").canonicalFilePath()).toStdString();
+    const std::string folder =
+        QFile::encodeName(QFileInfo(dir.path() + "/krakelino").canonicalFilePath()).toStdString();
 
     FakeDisk::Fill(folder, c.FreeBytes);
     if (c.SyncError) FakeDisk::FailSync(folder, c.SyncError, true, false);
@@ -449,7 +453,8 @@ TEST_F(SettingsFile, AFolderWithoutReadRightStillTakesTheSave) {
 // An error of the disk while the folder is synced is reported, though the file is in place.
 TEST_F(SettingsFile, AnErrorInSyncingTheFolderIsReported) {
   WriteBytes(IniPath(), kOld);
-  FakeDisk::FailSync(QFile::encodeName(QFileInfo(Root() + "/krakelino").canonicalFilePath()).toStdString(), EIO, false, true);
+  FakeDisk::FailSync(QFile::encodeName(QFileInfo(Root() + "/krakelino").canonicalFilePath()).toStdString(), EIO, false,
+                     true);
   const bool saved = SaveSettings(Sample(), IniPath());
   FakeDisk::Clear();
   EXPECT_FALSE(saved);
@@ -512,7 +517,8 @@ TEST_F(SettingsFile, ASaveNeverMakesAFileTooLargeToRead) {
     EXPECT_EQ(SaveSettings(next, IniPath()), c.Saved);
     const std::string after = ReadBytes(IniPath());
     EXPECT_LE(after.size(), kMaxSettingsFileBytes);
-    EXPECT_TRUE(after == (c.Saved ? WriteSettings(bytes, next) : bytes)) << "the file holds " << after.size() << " bytes";
+    EXPECT_TRUE(after == (c.Saved ? WriteSettings(bytes, next) : bytes))
+        << "the file holds " << after.size() << " bytes";
     TSettings loaded;
     LoadSettings(loaded, IniPath());
     EXPECT_EQ(loaded, c.Saved ? next : Sample());
@@ -600,16 +606,16 @@ TEST_F(SettingsFile, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
 
   const auto leftovers = [&] {
     int n = 0;
-    for (const QString& name : QDir(Root() + "/krakelino").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(Root() + "/krakelino").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
       if (name != "KRK.Ini") ++n;
     return n;
   };
   const int left = leftovers();
   // The next save removes what the killed ones left.
   ASSERT_TRUE(SaveSettings(KillLoopSettings(last + 1), IniPath()));
-  std::cout << "kill loop: " << kKills << " kills tried, " << damaged << " files damaged, " << last
-            << " saves done, " << left << " temporary files left by interrupted saves, " << leftovers()
-            << " after the next save\n";
+  std::cout << "kill loop: " << kKills << " kills tried, " << damaged << " files damaged, " << last << " saves done, "
+            << left << " temporary files left by interrupted saves, " << leftovers() << " after the next save\n";
   EXPECT_EQ(damaged, 0);
   EXPECT_GE(last, kKills);  // every child saved at least once before it was killed
   EXPECT_EQ(leftovers(), 0);
@@ -661,8 +667,8 @@ TEST_F(SettingsFile, ASaveRemovesOnlyTheNewFilesOfKilledSaves) {
       {"KRK.Ini.zzzzzz.new", false},  // another
       {"KRK.Ini.Locked.new", true},   // a save going on
       {"KRK.Ini.backup", true},       // the player's own copy
-      {"KRK.Ini.bak", true},          {"KRK.Ini.backup1.new", true}, {"KRK.Ini.back-u.new", true},
-      {"KRK.Ini.Ab3dE9.ne", true},    {"krk.ini.Ab3dE9.new", true},  {"KRK.Ini.Folder.new", true},
+      {"KRK.Ini.bak", true},         {"KRK.Ini.backup1.new", true}, {"KRK.Ini.back-u.new", true},
+      {"KRK.Ini.Ab3dE9.ne", true},   {"krk.ini.Ab3dE9.new", true},  {"KRK.Ini.Folder.new", true},
       {"KRK.Ini.Linked.new", true},
   };
   for (const TEntry& e : entries) WriteBytes(folder + e.Name, "one of the files beside KRK.Ini");

@@ -94,7 +94,8 @@ TEST(SettingsIni, SaveKeepsEveryLineItDoesNotOwn) {
             "[Fenster]\r\nLinks=10\r\n\r\n"
             "[config]\r\n  start = 1 \r\nModus=0\r\nSpieler_Name=not this one\r\nSprache=30\r\n\r\n\r\n"
             "; tallies\r\n"
-            "[Stand]\nSiege_KRK = 4\nSiege_KRK=99\n\xFF\x81 odd =\t\x01\nSpieler_Name=Ina\nSiege_Spieler=-2\nUnentschieden=2147483647\n"
+            "[Stand]\nSiege_KRK = 4\nSiege_KRK=99\n\xFF\x81 odd "
+            "=\t\x01\nSpieler_Name=Ina\nSiege_Spieler=-2\nUnentschieden=2147483647\n"
             "[Config]\rSprache=30\r"
             "[Ende]");
   EXPECT_EQ(ReadSettings(after), s);
@@ -147,12 +148,14 @@ TEST(SettingsIni, EveryByteOfALineSurvivesInAName) {
 
 TEST(SettingsIni, ANameGoesInUpToItsFirstLineBreakOrNul) {
   const std::string before = "[Stand]\nSpieler_Name=Ina\nSiege_KRK=1\n";
-  for (const std::string& name : {"Anna\rBerta"s, "Anna\nBerta"s, "Anna\r\nBerta"s, "Anna\0Berta"s, "Anna\n[Config]\nStart=1"s}) {
+  for (const std::string& name :
+       {"Anna\rBerta"s, "Anna\nBerta"s, "Anna\r\nBerta"s, "Anna\0Berta"s, "Anna\n[Config]\nStart=1"s}) {
     TSettings s = ReadSettings(before);
     s.PlayerName = name;
     const std::string after = WriteSettings(before, s);
-    EXPECT_EQ(after, "[Stand]\nSpieler_Name=Anna\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n"
-                     "\n[Config]\nStart=0\nModus=1\nSprache=0\n")
+    EXPECT_EQ(after,
+              "[Stand]\nSpieler_Name=Anna\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n"
+              "\n[Config]\nStart=0\nModus=1\nSprache=0\n")
         << name;
     EXPECT_EQ(ReadSettings(after).PlayerName, "Anna");
   }
@@ -160,11 +163,11 @@ TEST(SettingsIni, ANameGoesInUpToItsFirstLineBreakOrNul) {
 
 TEST(SettingsIni, ANameMustHoldOnlyCharactersTheFileCanHold) {
   EXPECT_TRUE(CanStoreName("J\xC3\xB6rg \xE2\x82\xAC \xC5\xB8"));  // Jörg € Ÿ
-  EXPECT_TRUE(CanStoreName("\xC2\x81"));                          // U+0081, byte 0x81
-  EXPECT_TRUE(CanStoreName("Ina\n\xCE\xA9"));                     // what follows the break is not written
-  EXPECT_FALSE(CanStoreName("\xCE\xA9mega"));                     // Ω
-  EXPECT_FALSE(CanStoreName("\xC2\x80"));                         // U+0080 is not the byte 0x80 (€)
-  EXPECT_FALSE(CanStoreName("J\xF6rg"));                          // not UTF-8
+  EXPECT_TRUE(CanStoreName("\xC2\x81"));                           // U+0081, byte 0x81
+  EXPECT_TRUE(CanStoreName("Ina\n\xCE\xA9"));                      // what follows the break is not written
+  EXPECT_FALSE(CanStoreName("\xCE\xA9mega"));                      // Ω
+  EXPECT_FALSE(CanStoreName("\xC2\x80"));                          // U+0080 is not the byte 0x80 (€)
+  EXPECT_FALSE(CanStoreName("J\xF6rg"));                           // not UTF-8
 
   TSettings s = Defaults();
   s.PlayerName = "\xCE\xA9mega";
@@ -217,17 +220,20 @@ const char16_t kLoneSurrogate[] = {0xD800, 0};
 const TUtf16Case kUtf16Cases[] = {
     {"values read, other lines and CR LF kept, missing keys added in place",
      u"; Notizen \u03A9 \U0001F600\r\n[Config]\r\nStart=1\r\nSprache=30\r\n\r\n[Stand]\r\n"
-     u"Spieler_Name=J\u00FCrgen \u20AC\r\nSiege_KRK=4\r\n[Fremd]\r\nx=\u03A9\u2014" + std::u16string(kLoneSurrogate) + u"\r\n",
-     [](TSettings& s) { s.ComputerStarts = true, s.Language = 30, s.PlayerName = "J\xC3\xBCrgen \xE2\x82\xAC", s.ComputerWins = 4; },
+     u"Spieler_Name=J\u00FCrgen \u20AC\r\nSiege_KRK=4\r\n[Fremd]\r\nx=\u03A9\u2014" +
+         std::u16string(kLoneSurrogate) + u"\r\n",
+     [](TSettings& s) {
+       s.ComputerStarts = true, s.Language = 30, s.PlayerName = "J\xC3\xBCrgen \xE2\x82\xAC", s.ComputerWins = 4;
+     },
      u"; Notizen \u03A9 \U0001F600\r\n[Config]\r\nStart=1\r\nSprache=30\r\nModus=0\r\n\r\n[Stand]\r\n"
-     u"Spieler_Name=J\u00FCrgen \u20AC\r\nSiege_KRK=5\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n[Fremd]\r\nx=\u03A9\u2014" +
+     u"Spieler_Name=J\u00FCrgen "
+     u"\u20AC\r\nSiege_KRK=5\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n[Fremd]\r\nx=\u03A9\u2014" +
          std::u16string(kLoneSurrogate) + u"\r\n"},
-    {"a name beyond Windows-1252 reads with '?' and is saved so",
-     u"[Stand]\nSpieler_Name=\u03A9mega \U0001F600\n",
+    {"a name beyond Windows-1252 reads with '?' and is saved so", u"[Stand]\nSpieler_Name=\u03A9mega \U0001F600\n",
      [](TSettings& s) { s.PlayerName = "?mega ?"; },
-     u"[Stand]\nSpieler_Name=?mega ?\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n\n[Config]\nStart=0\nModus=0\nSprache=0\n"},
-    {"a file of the mark alone gets the new file's lines",
-     u"", [](TSettings&) {},
+     u"[Stand]\nSpieler_Name=?mega "
+     u"?\nSiege_KRK=1\nSiege_Spieler=0\nUnentschieden=0\n\n[Config]\nStart=0\nModus=0\nSprache=0\n"},
+    {"a file of the mark alone gets the new file's lines", u"", [](TSettings&) {},
      u"[Config]\r\nStart=0\r\nModus=0\r\nSprache=0\r\n\r\n[Stand]\r\nSpieler_Name=Rudi Ratlos\r\nSiege_KRK=1\r\n"
      u"Siege_Spieler=0\r\nUnentschieden=0\r\n"},
 };
@@ -260,7 +266,9 @@ TEST(SettingsIni, AUtf16FileKeepsAnOddLastByte) {
   EXPECT_EQ(s.ComputerWins, 4);
   const std::string after = WriteSettings(before, s);
   EXPECT_EQ(after, Utf16(u"[Stand]\r\nSiege_KRK=4\r\nSpieler_Name=Rudi Ratlos\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n"
-                         u"\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n", false) + "\x41");
+                         u"\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n",
+                         false) +
+                       "\x41");
 }
 
 }  // namespace

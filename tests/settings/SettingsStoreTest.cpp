@@ -1,5 +1,6 @@
 // The settings store: saves in the background, one at a time and in order with the saves at
 // once, nothing when nothing changed, and none lost at the store's or the program's end.
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +14,11 @@
 #include <optional>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "KillLoop.h"
-#include "support/GatedSave.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 #include "settings/SettingsStore.h"
+#include "support/GatedSave.h"
 
 extern char** environ;
 

@@ -13,10 +13,9 @@ void TSoak::Report(long events, std::uint64_t seed, double seconds) const {
   std::printf("soak: seed %llu, %ld events, %.1f s\n", static_cast<unsigned long long>(seed), events, seconds);
   std::printf("events by kind:\n");
   for (const auto& [kind, n] : Kinds_) std::printf("  %-18s %ld\n", kind.c_str(), n);
-  std::printf("games finished: %ld (player %ld, computer %ld, draws %ld)\n", Results_, PlayerWins_,
-              ComputerWins_, Draws_);
-  std::printf("computer turns: %ld; occupied-cell refusals: %ld; names entered: %ld\n", Turns_, Refusals_,
-              NamesTaken_);
+  std::printf("games finished: %ld (player %ld, computer %ld, draws %ld)\n", Results_, PlayerWins_, ComputerWins_,
+              Draws_);
+  std::printf("computer turns: %ld; occupied-cell refusals: %ld; names entered: %ld\n", Turns_, Refusals_, NamesTaken_);
   std::printf("sounds played:");
   for (const auto& [name, n] : Sound_.Plays) std::printf(" %s %ld", name.c_str(), n);
   std::printf("\nwindows opened: %ld; settings saved and read back: %ld\n", Windows_, Saves_);
@@ -67,8 +66,14 @@ void TSoak::CheckLog(const TStep& step) {
   bool going = true;
   switch (step.Cause) {
     case TCause::None: break;
-    case TCause::Reset: Walk_.Ended = true; going = NextGame(false); break;
-    case TCause::Startup: Walk_.Ended = true; going = NextGame(true); break;
+    case TCause::Reset:
+      Walk_.Ended = true;
+      going = NextGame(false);
+      break;
+    case TCause::Startup:
+      Walk_.Ended = true;
+      going = NextGame(true);
+      break;
     case TCause::Press: going = WalkPress(step.Cell); break;
   }
   if (going && step.NameBox) going = WalkNameBox();
@@ -119,7 +124,8 @@ bool TSoak::WalkPress(int cell) {
     const TEntry* refusal = Take(TEntry::Refusal);
     if (!refusal) return false;
     ++Refusals_;
-    const std::string want = LoadText(Model_.Language, TTextSlot::CheatTitle) + std::string(kLineBreak) + LoadText(Model_.Language, TTextSlot::CellOccupied);
+    const std::string want = LoadText(Model_.Language, TTextSlot::CheatTitle) + std::string(kLineBreak) +
+                             LoadText(Model_.Language, TTextSlot::CellOccupied);
     if (refusal->Text != want) Violation("the occupied-cell box says \"" + refusal->Text + "\"");
     return true;
   }
@@ -233,15 +239,22 @@ bool TSoak::CheckResult(const TEntry& result, const TBoard& final, TEnd end) {
   TTextSlot headline{};
   const auto raise = [](std::int32_t& t) { t = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) + 1u); };
   switch (end) {
-    case TEnd::PlayerWins: raise(want.PlayerWins), caption = Model_.PlayerName + "!", headline = TTextSlot::PlayerWon, ++PlayerWins_; break;
-    case TEnd::ComputerWins: raise(want.ComputerWins), caption = "Krakelino!", headline = TTextSlot::ComputerWon, ++ComputerWins_; break;
-    default: raise(want.Draws), caption = LoadText(Model_.Language, TTextSlot::DrawCaption), headline = TTextSlot::DrawHeadline, ++Draws_; break;
+    case TEnd::PlayerWins:
+      raise(want.PlayerWins), caption = Model_.PlayerName + "!", headline = TTextSlot::PlayerWon, ++PlayerWins_;
+      break;
+    case TEnd::ComputerWins:
+      raise(want.ComputerWins), caption = "Krakelino!", headline = TTextSlot::ComputerWon, ++ComputerWins_;
+      break;
+    default:
+      raise(want.Draws), caption = LoadText(Model_.Language, TTextSlot::DrawCaption),
+                         headline = TTextSlot::DrawHeadline, ++Draws_;
+      break;
   }
   ++Results_;
   const TSettings& got = result.Settings;
   if (got.PlayerWins != want.PlayerWins || got.ComputerWins != want.ComputerWins || got.Draws != want.Draws)
-    Violation("a finished game (" + BoardText(final) + ") left the tallies at " + SettingsText(got) +
-              ", expected " + SettingsText(want));
+    Violation("a finished game (" + BoardText(final) + ") left the tallies at " + SettingsText(got) + ", expected " +
+              SettingsText(want));
   if (result.Caption != caption) Violation("the result box is captioned \"" + result.Caption + "\"");
   if (result.Text.rfind(LoadText(Model_.Language, headline), 0) != 0)
     Violation("the result box says \"" + result.Text + "\"");
@@ -327,6 +340,8 @@ void TSoak::CheckFile(bool saves) {
   const TSettings read = ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   TSettings loaded;
   LoadSettings(loaded, QFile::encodeName(IniPath_).toStdString());
-  if (!(read == want)) Violation("the file reads back as " + SettingsText(read) + ", the window has " + SettingsText(want));
-  else if (!(loaded == want)) Violation("the file loads as " + SettingsText(loaded) + ", the window has " + SettingsText(want));
+  if (!(read == want))
+    Violation("the file reads back as " + SettingsText(read) + ", the window has " + SettingsText(want));
+  else if (!(loaded == want))
+    Violation("the file loads as " + SettingsText(loaded) + ", the window has " + SettingsText(want));
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "Soak.h"
-#include "settings/SettingsFile.h"
 #include "engine/Geometry.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 
 void TSoak::Run(long events) {
@@ -46,7 +46,8 @@ void TSoak::Activate(QWidget* w) {
   Phase_ = "activation";
   w->activateWindow();
   for (int i = 0; i < 50 && QApplication::activeWindow() != w; ++i) QCoreApplication::processEvents();
-  if (QApplication::activeWindow() != w) Violation("the window " + w->objectName().toStdString() + " cannot be activated");
+  if (QApplication::activeWindow() != w)
+    Violation("the window " + w->objectName().toStdString() + " cannot be activated");
 }
 
 void TSoak::OneEvent() {
@@ -112,7 +113,8 @@ void TSoak::Release(Qt::MouseButton button, QPoint at) {
   Begin("release");
   QTest::mouseRelease(Window_.get(), button, Qt::NoModifier, at);
   TStep step;
-  step.MenuOpens = button == Qt::RightButton && QRect(0, 0, kBoardSize, kBoardSize).contains(at);  // only over the window
+  step.MenuOpens =
+      button == Qt::RightButton && QRect(0, 0, kBoardSize, kBoardSize).contains(at);  // only over the window
   End(step);
   if (button == Qt::RightButton) CloseMenu();
 }
@@ -202,10 +204,10 @@ void TSoak::KeyMenu() {
 
 void TSoak::KeyOther() {
   const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-      {Qt::Key_0, Qt::NoModifier},       {Qt::Key_0, Qt::KeypadModifier},  {Qt::Key_5, Qt::ShiftModifier},
-      {Qt::Key_5, Qt::ControlModifier},  {Qt::Key_3, Qt::AltModifier},     {Qt::Key_A, Qt::NoModifier},
-      {Qt::Key_Escape, Qt::NoModifier},  {Qt::Key_Tab, Qt::NoModifier},    {Qt::Key_F4, Qt::NoModifier},
-      {Qt::Key_F5, Qt::NoModifier},      {Qt::Key_U, Qt::NoModifier},      {Qt::Key_Space, Qt::ShiftModifier},
+      {Qt::Key_0, Qt::NoModifier},         {Qt::Key_0, Qt::KeypadModifier},   {Qt::Key_5, Qt::ShiftModifier},
+      {Qt::Key_5, Qt::ControlModifier},    {Qt::Key_3, Qt::AltModifier},      {Qt::Key_A, Qt::NoModifier},
+      {Qt::Key_Escape, Qt::NoModifier},    {Qt::Key_Tab, Qt::NoModifier},     {Qt::Key_F4, Qt::NoModifier},
+      {Qt::Key_F5, Qt::NoModifier},        {Qt::Key_U, Qt::NoModifier},       {Qt::Key_Space, Qt::ShiftModifier},
       {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_Menu, Qt::ShiftModifier}, {Qt::Key_P, Qt::AltModifier},
   };
   const auto& [key, mods] = keys[Events_.Range(0, std::size(keys) - 1)];
@@ -346,10 +348,8 @@ void TSoak::SaveQuery() {
 void TSoak::CloseMenu() {
   if (!Window_->popup1->isVisible()) return;
   Begin("menu closed");
-  if (Events_.Chance(50))
-    QTest::keyClick(Window_->popup1, Qt::Key_Escape);
-  else
-    Window_->popup1->hide();
+  if (Events_.Chance(50)) QTest::keyClick(Window_->popup1, Qt::Key_Escape);
+  else Window_->popup1->hide();
   End({});
 }
 

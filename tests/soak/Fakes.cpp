@@ -20,7 +20,10 @@ namespace {
 
 char32_t RandomCharacter(TGenerator& g) {
   switch (g.Range(0, 11)) {
-    case 0: case 1: case 2: case 3: return static_cast<char32_t>(g.Range(0x20, 0x7E));  // '=', ';', '[' among them
+    case 0:
+    case 1:
+    case 2:
+    case 3: return static_cast<char32_t>(g.Range(0x20, 0x7E));  // '=', ';', '[' among them
     case 4: return U' ';
     case 5: return static_cast<char32_t>(g.Range(0xA0, 0xFF));
     case 6: return Cp1252ToUnicode(static_cast<unsigned char>(g.Range(0x80, 0x9F)));  // the euro sign and its row

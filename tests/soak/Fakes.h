@@ -9,8 +9,8 @@
 
 #include "Model.h"
 #include "engine/Random.h"
-#include "ui/Dialogs.h"
 #include "sound/Sound.h"
+#include "ui/Dialogs.h"
 
 // SplitMix64: small, fast and the same on every platform, unlike the standard distributions.
 class TGenerator {
@@ -49,7 +49,6 @@ struct TEntry {
   bool Answered = false;      // the name box: OK rather than cancel
   TSettings Settings;         // at the moment of a result
 };
-
 
 const char* KindName(TEntry::TKind kind);
 

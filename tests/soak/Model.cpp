@@ -39,9 +39,9 @@ std::string SettingsText(const TSettings& s) {
   std::size_t shown = std::min<std::size_t>(s.PlayerName.size(), 40);
   while (shown < s.PlayerName.size() && (s.PlayerName[shown] & 0xC0) == 0x80) ++shown;  // whole characters
   return "lang " + std::to_string(s.Language) + " start " + std::to_string(s.ComputerStarts) + " strong " +
-         std::to_string(s.StrongMode) + " wins " + std::to_string(s.PlayerWins) + "/" +
-         std::to_string(s.ComputerWins) + "/" + std::to_string(s.Draws) + " name[" +
-         std::to_string(s.PlayerName.size()) + "] \"" + s.PlayerName.substr(0, shown) + "\"";
+         std::to_string(s.StrongMode) + " wins " + std::to_string(s.PlayerWins) + "/" + std::to_string(s.ComputerWins) +
+         "/" + std::to_string(s.Draws) + " name[" + std::to_string(s.PlayerName.size()) + "] \"" +
+         s.PlayerName.substr(0, shown) + "\"";
 }
 
 const char* StrongMoveMissed(const TBoard& before, int cell) {

@@ -25,11 +25,11 @@ enum class TCause { None, Press, Reset, Startup };
 
 struct TStep {
   TCause Cause = TCause::None;
-  int Cell = 0;           // for a press
-  bool NameBox = false;   // the name box is asked
-  bool Saves = false;     // the settings file is written
-  bool MenuOpens = false; // the popup menu opens
-  bool Closes = false;    // the window closes
+  int Cell = 0;            // for a press
+  bool NameBox = false;    // the name box is asked
+  bool Saves = false;      // the settings file is written
+  bool MenuOpens = false;  // the popup menu opens
+  bool Closes = false;     // the window closes
 };
 
 class TSoak {
@@ -188,11 +188,11 @@ class TSoak {
 
   // The step in progress, and the walk through its log.
   struct TWalk {
-    TBoard Board{};                         // as the walk has come to expect it
-    bool ComputerStarts = false;            // as the step began
-    std::size_t At = 0;                     // the next entry of the log
+    TBoard Board{};                          // as the walk has come to expect it
+    bool ComputerStarts = false;             // as the step began
+    std::size_t At = 0;                      // the next entry of the log
     std::optional<TBoard> ComputerToMove{};  // a turn has begun from this board
-    bool Ended = false;                     // a game ended, or was abandoned, in the step
+    bool Ended = false;                      // a game ended, or was abandoned, in the step
   };
   std::vector<TEntry> Log_;
   TWalk Walk_;

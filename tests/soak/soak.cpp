@@ -4,6 +4,8 @@
 // checked against what the input must have done.
 //
 //   soak [--seed N] [--events N]
+#include "Soak.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +16,6 @@
 #include <map>
 #include <string>
 
-#include "Soak.h"
 #include "settings/SettingsFile.h"
 
 namespace {

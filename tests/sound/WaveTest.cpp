@@ -45,7 +45,10 @@ const Bytes kSamples{1, 2, 3, 4, 5, 6, 7};
 }  // namespace
 
 TEST(WaveTest, TheEmbeddedSoundsArePlainPcmOfTheirExactLength) {
-  const struct { const char* name; std::size_t samples; } cases[] = {{"SND_SHIT", 38194}, {"SND_FUNKY", 63297}};
+  const struct {
+    const char* name;
+    std::size_t samples;
+  } cases[] = {{"SND_SHIT", 38194}, {"SND_FUNKY", 63297}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TResource res = FindResource(c.name);
@@ -61,12 +64,17 @@ TEST(WaveTest, TheEmbeddedSoundsArePlainPcmOfTheirExactLength) {
 }
 
 TEST(WaveTest, FindsTheSamplesPastOtherChunks) {
-  const struct { const char* what; Bytes file; int bits, channels; std::size_t offset, size; } cases[] = {
+  const struct {
+    const char* what;
+    Bytes file;
+    int bits, channels;
+    std::size_t offset, size;
+  } cases[] = {
       {"plain", Riff({Chunk("fmt ", Format(1, 1, 22050, 8)), Chunk("data", kSamples)}), 8, 1, 44, 7},
       {"an odd chunk before the data, padded",
        Riff({Chunk("fmt ", Format(1, 1, 22050, 8)), Chunk("LIST", {9, 9, 9}), Chunk("data", kSamples)}), 8, 1, 56, 7},
-      {"16-bit stereo: whole frames only", Riff({Chunk("fmt ", Format(1, 2, 44100, 16)), Chunk("data", kSamples)}),
-       16, 2, 44, 4},
+      {"16-bit stereo: whole frames only", Riff({Chunk("fmt ", Format(1, 2, 44100, 16)), Chunk("data", kSamples)}), 16,
+       2, 44, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +91,10 @@ TEST(WaveTest, RefusesWhatItCannotPlayAsItLies) {
   const Bytes pcm8 = Chunk("fmt ", Format(1, 1, 22050, 8));
   Bytes cut = Riff({pcm8, Chunk("data", kSamples)});
   cut.resize(cut.size() - 3);
-  const struct { const char* what; Bytes file; } cases[] = {
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
       {"empty", {}},
       {"not RIFF", Bytes(64, 'x')},
       {"no data chunk", Riff({pcm8})},

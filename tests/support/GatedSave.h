@@ -24,19 +24,29 @@ class TGatedSave {
     if (Refuse_) return false;
     lock.unlock();
     return SaveSettings(settings, FileName_, {.BeforeReplace = nullptr, .Replaced = [&] {
-      replaced();
-      std::unique_lock held(Mutex_);
-      ++Replaced_;
-      Changed_.notify_all();
-      Changed_.wait(held, [&] { return SyncOpen_; });
-    }});
+                                                replaced();
+                                                std::unique_lock held(Mutex_);
+                                                ++Replaced_;
+                                                Changed_.notify_all();
+                                                Changed_.wait(held, [&] { return SyncOpen_; });
+                                              }});
   }
-  void Shut() { Set([&] { Open_ = false; }); }
-  void Open() { Set([&] { Open_ = true; }); }
+  void Shut() {
+    Set([&] { Open_ = false; });
+  }
+  void Open() {
+    Set([&] { Open_ = true; });
+  }
   // Holds the saves, or lets them go on, once the new file has taken the old one's place.
-  void ShutSync() { Set([&] { SyncOpen_ = false; }); }
-  void OpenSync() { Set([&] { SyncOpen_ = true; }); }
-  void Refuse(bool refuse) { Set([&] { Refuse_ = refuse; }); }
+  void ShutSync() {
+    Set([&] { SyncOpen_ = false; });
+  }
+  void OpenSync() {
+    Set([&] { SyncOpen_ = true; });
+  }
+  void Refuse(bool refuse) {
+    Set([&] { Refuse_ = refuse; });
+  }
   // Waits, with a bound that only catches a hang, until `n` saves have begun.
   bool WaitBegun(std::size_t n) {
     std::unique_lock lock(Mutex_);

@@ -107,9 +107,15 @@ const TEncodeCase kEncodeCases[] = {
     {"held characters", "J\xC3\xB6rg \xE2\x82\xAC\xE2\x84\xA2", "J\xF6rg \x80\x99", true},
     {"a character the code page lacks", "\xCE\xA9!", "?!", false},
     {"a character beyond the BMP", "\xF0\x9F\x98\x80", "?", false},
-    {"a lone continuation byte", "a\x80" "b", "a?b", false},
+    {"a lone continuation byte",
+     "a\x80"
+     "b",
+     "a?b", false},
     {"a sequence cut short", "a\xC3", "a?", false},
-    {"a lead byte before ASCII", "\xE2\x82" "a", "??a", false},
+    {"a lead byte before ASCII",
+     "\xE2\x82"
+     "a",
+     "??a", false},
     {"an overlong form", "\xC0\xAF", "??", false},
     {"a surrogate", "\xED\xA0\x80", "???", false},
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????", false},
@@ -129,8 +135,8 @@ TEST(Cp1252, EncodesHeldTextAndMarksTheRestWithQuestionMarks) {
 TEST(Cp1252, NameCharactersAreHeldAndPrintable) {
   for (char32_t c : {U' ', U'A', U'~', U'\u00A0', U'\u00FF', U'\u20AC', U'\u2122'})
     EXPECT_TRUE(IsNameCharacter(c)) << std::hex << static_cast<unsigned>(c);
-  for (char32_t c : {U'\0', U'\t', U'\n', U'\r', U'\x1F', U'\x7F', U'\u0080', U'\u0081', U'\u009F',
-                     U'\u0100', U'\u03A9', U'\U0001F600'})
+  for (char32_t c : {U'\0', U'\t', U'\n', U'\r', U'\x1F', U'\x7F', U'\u0080', U'\u0081', U'\u009F', U'\u0100',
+                     U'\u03A9', U'\U0001F600'})
     EXPECT_FALSE(IsNameCharacter(c)) << std::hex << static_cast<unsigned>(c);
 }
 

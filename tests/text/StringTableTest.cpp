@@ -8,8 +8,7 @@
 #include "text/StringTable.h"
 
 TEST(StringTableTest, NumbersWithoutAnEntryGiveTheEmptyText) {
-  for (unsigned n : {0u, 19u, 29u, 30u, 48u, 49u, 59u, 60u, 283u, 65535u, 4000000000u})
-    EXPECT_EQ(LoadText(n), "") << n;
+  for (unsigned n : {0u, 19u, 29u, 30u, 48u, 49u, 59u, 60u, 283u, 65535u, 4000000000u}) EXPECT_EQ(LoadText(n), "") << n;
 }
 
 TEST(StringTableTest, EveryNumberInUseHoldsAText) {
@@ -33,14 +32,20 @@ TEST(StringTableTest, LanguageOffsetSelectsTheHalf) {
     const char* text;
   };
   const Row rows[] = {
-      {0, 1, "&Neues Spiel"},       {30, 1, "&New Game"},
-      {0, 8, "\u00dc&ber das Programm"}, {30, 15, "Ich find Dich funky!"},
+      {0, 1, "&Neues Spiel"},
+      {30, 1, "&New Game"},
+      {0, 8, "\u00dc&ber das Programm"},
+      {30, 15, "Ich find Dich funky!"},
       {1, 1, "Deinen &Name angeben..."},  // a hand-edited offset shifts every lookup
-      {100, 1, ""},                 {255, 28, ""},  // 283: formed in full width, never wrapped
-      {30, 18, ""},                 {0, 18, "Rudi Ratlos"},
-      {0, 3, " &beginnt..."},       {30, 3, " &starts"},
+      {100, 1, ""},
+      {255, 28, ""},  // 283: formed in full width, never wrapped
+      {30, 18, ""},
+      {0, 18, "Rudi Ratlos"},
+      {0, 3, " &beginnt..."},
+      {30, 3, " &starts"},
   };
-  for (const Row& r : rows) EXPECT_EQ(LoadText(r.language, TTextSlot{r.slot}), r.text) << int(r.language) << "+" << r.slot;
+  for (const Row& r : rows)
+    EXPECT_EQ(LoadText(r.language, TTextSlot{r.slot}), r.text) << int(r.language) << "+" << r.slot;
 }
 
 TEST(StringTableTest, PlaceholdersStandOnlyInTheTallyLines) {

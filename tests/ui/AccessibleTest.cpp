@@ -109,7 +109,8 @@ TEST_F(AccessibleTest, LanguageSwitchRenamesTheBoardAndEveryCell) {
   Window->lgEnglisch->trigger();
   EXPECT_EQ(Board()->text(QAccessible::Name), "Board");
   for (int i = 0; i < 9; ++i)
-    EXPECT_TRUE(Board()->child(i)->text(QAccessible::Name).endsWith(": empty")) << Board()->child(i)->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(Board()->child(i)->text(QAccessible::Name).endsWith(": empty"))
+        << Board()->child(i)->text(QAccessible::Name).toStdString();
   Window->lgDeutsch->trigger();
   EXPECT_EQ(Board()->text(QAccessible::Name), "Spielfeld");
   EXPECT_EQ(Board()->child(8)->text(QAccessible::Name), "Reihe 3, Spalte 3: leer");

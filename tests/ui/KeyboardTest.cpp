@@ -38,13 +38,25 @@ TEST_F(KeyboardTest, DigitKeysPlaceInTheirCells) {
     bool pad;
     int cell;
   };
-  const Row rows[] = {{Qt::Key_7, true, 1}, {Qt::Key_8, true, 2}, {Qt::Key_9, true, 3}, {Qt::Key_4, true, 4},
-                      {Qt::Key_5, true, 5}, {Qt::Key_6, true, 6}, {Qt::Key_1, true, 7}, {Qt::Key_2, true, 8},
-                      {Qt::Key_3, true, 9}, {Qt::Key_1, false, 1}, {Qt::Key_3, false, 3}, {Qt::Key_7, false, 7},
+  const Row rows[] = {{Qt::Key_7, true, 1},
+                      {Qt::Key_8, true, 2},
+                      {Qt::Key_9, true, 3},
+                      {Qt::Key_4, true, 4},
+                      {Qt::Key_5, true, 5},
+                      {Qt::Key_6, true, 6},
+                      {Qt::Key_1, true, 7},
+                      {Qt::Key_2, true, 8},
+                      {Qt::Key_3, true, 9},
+                      {Qt::Key_1, false, 1},
+                      {Qt::Key_3, false, 3},
+                      {Qt::Key_7, false, 7},
                       {Qt::Key_9, false, 9},
                       // The pad with Num Lock off.
-                      {Qt::Key_Home, true, 1}, {Qt::Key_Up, true, 2}, {Qt::Key_Clear, true, 5},
-                      {Qt::Key_End, true, 7},  {Qt::Key_PageDown, true, 9}};
+                      {Qt::Key_Home, true, 1},
+                      {Qt::Key_Up, true, 2},
+                      {Qt::Key_Clear, true, 5},
+                      {Qt::Key_End, true, 7},
+                      {Qt::Key_PageDown, true, 9}};
   for (const Row& r : rows) {
     Start({1, 1});
     QTest::keyClick(Window.get(), r.key, r.pad ? Qt::KeypadModifier : Qt::NoModifier);
@@ -61,7 +73,7 @@ TEST_F(KeyboardTest, ArrowsMoveTheMarkAndSpaceOrEnterPlaces) {
   QTest::keyClick(Window.get(), Qt::Key_Left);
   EXPECT_TRUE(Window->FocusMarkShown());
   EXPECT_EQ(Window->FocusCell(), 5) << "the first arrow only shows the mark";
-  const std::pair<Qt::Key, int> moves[] = {{Qt::Key_Left, 4}, {Qt::Key_Left, 4}, {Qt::Key_Down, 7},
+  const std::pair<Qt::Key, int> moves[] = {{Qt::Key_Left, 4}, {Qt::Key_Left, 4},  {Qt::Key_Down, 7},
                                            {Qt::Key_Down, 7}, {Qt::Key_Right, 8}, {Qt::Key_Up, 5},
                                            {Qt::Key_Up, 2},   {Qt::Key_Right, 3}, {Qt::Key_Right, 3}};
   for (auto [key, cell] : moves) {
@@ -235,7 +247,8 @@ TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {
   int changedInside = 0, changedOutside = 0;
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 300; ++x)
-      if (before.pixel(x, y) != after.pixel(x, y)) (x >= 100 && x < 200 && y >= 100 && y < 200 ? changedInside : changedOutside)++;
+      if (before.pixel(x, y) != after.pixel(x, y))
+        (x >= 100 && x < 200 && y >= 100 && y < 200 ? changedInside : changedOutside)++;
   EXPECT_GT(changedInside, 200);
   EXPECT_EQ(changedOutside, 0);
 }

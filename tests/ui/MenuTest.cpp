@@ -74,10 +74,10 @@ TEST_F(MenuTest, ItemsInOrderWithCaptionsKindsAndShortcutsInBothLanguages) {
       const QAction* a = actions[i];
       SCOPED_TRACE(item.name);
       EXPECT_EQ(a->objectName(), item.name);
-      const std::string kind = a->isSeparator()                                  ? "separator"
+      const std::string kind = a->isSeparator()                                      ? "separator"
                                : a->actionGroup() && a->actionGroup()->isExclusive() ? "radio"
-                               : a->isCheckable()                                ? "check"
-                                                                                 : "command";
+                               : a->isCheckable()                                    ? "check"
+                                                                                     : "command";
       EXPECT_EQ(kind, item.kind);
       if (a->isSeparator()) continue;
       EXPECT_EQ(Caption(a), QString::fromUtf8(english ? item.english : item.german));
@@ -112,11 +112,16 @@ TEST_F(MenuTest, EveryCommandKeepsOneMarkInEachPair) {
     Marks after;
   };
   const Step steps[] = {
-      {&TfrmMain::KRK, {false, true, true, true, false}},        {&TfrmMain::lgEnglisch, {false, true, true, false, true}},
-      {&TfrmMain::UguModus, {false, true, false, false, true}},  {&TfrmMain::Spieler, {true, false, false, false, true}},
-      {&TfrmMain::Spieler, {true, false, false, false, true}},   {&TfrmMain::lgDeutsch, {true, false, false, true, false}},
-      {&TfrmMain::lgDeutsch, {true, false, false, true, false}}, {&TfrmMain::NeuesSpiel1, {true, false, false, true, false}},
-      {&TfrmMain::UguModus, {true, false, true, true, false}},   {&TfrmMain::KRK, {false, true, true, true, false}},
+      {&TfrmMain::KRK, {false, true, true, true, false}},
+      {&TfrmMain::lgEnglisch, {false, true, true, false, true}},
+      {&TfrmMain::UguModus, {false, true, false, false, true}},
+      {&TfrmMain::Spieler, {true, false, false, false, true}},
+      {&TfrmMain::Spieler, {true, false, false, false, true}},
+      {&TfrmMain::lgDeutsch, {true, false, false, true, false}},
+      {&TfrmMain::lgDeutsch, {true, false, false, true, false}},
+      {&TfrmMain::NeuesSpiel1, {true, false, false, true, false}},
+      {&TfrmMain::UguModus, {true, false, true, true, false}},
+      {&TfrmMain::KRK, {false, true, true, true, false}},
   };
   for (const Step& s : steps) {
     (Window.get()->*s.item)->trigger();
@@ -203,7 +208,8 @@ TEST_F(MenuTest, RealNameBoxRefusesWhatTheSettingsFileCannotHold) {
     edit->clear();
     // Typed one character at a time, as a keyboard with any layout would deliver them.
     const QString typed = QString::fromUtf8("J\u00fcrgen \u0141\u00f3d\u017a \u20ac\U0001F600!\t");
-    for (const QString& ch : typed.toStdU32String() | std::views::transform([](char32_t c) { return QString::fromUcs4(&c, 1); })) {
+    for (const QString& ch :
+         typed.toStdU32String() | std::views::transform([](char32_t c) { return QString::fromUcs4(&c, 1); })) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
       QApplication::sendEvent(edit, &press);
     }
@@ -227,7 +233,10 @@ TEST_F(MenuTest, RealNameBoxRefusesWhatTheSettingsFileCannotHold) {
 TEST_F(MenuTest, RealNameBoxKeepsANameFromTheFileWhole) {
   Start();
   const std::string longName(300, 'a');
-  const struct { const char* what; std::string preset, typedAtEnd, expected; } cases[] = {
+  const struct {
+    const char* what;
+    std::string preset, typedAtEnd, expected;
+  } cases[] = {
       {"longer than 255", longName, "", longName},
       {"longer than 255, typing refused", longName, "b", longName},
       {"with a tab", "Tab\there", "Bob", "Tab\thereBob"},
@@ -235,7 +244,8 @@ TEST_F(MenuTest, RealNameBoxKeepsANameFromTheFileWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QTimer::singleShot(50, [&] {
-      auto* edit = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<QLineEdit*>() : nullptr;
+      auto* edit =
+          QApplication::activeModalWidget() ? QApplication::activeModalWidget()->findChild<QLineEdit*>() : nullptr;
       ASSERT_NE(edit, nullptr);
       QApplication::processEvents();
       edit->end(false);
@@ -406,9 +416,9 @@ TEST_F(MenuTest, AboutBoxLabelsKeepTheirDesignedPlaces) {
     QWidget* w;
     QRect geometry;
   };
-  const Row rows[] = {{About->ProgramIcon, {8, 8, 65, 65}},   {About->ProductName, {88, 8, 185, 13}},
-                      {About->Version, {88, 24, 185, 57}},    {About->Copyright, {8, 88, 265, 13}},
-                      {About->Comments, {9, 104, 204, 42}},   {About->OKButton, {70, 186, 157, 27}}};
+  const Row rows[] = {{About->ProgramIcon, {8, 8, 65, 65}}, {About->ProductName, {88, 8, 185, 13}},
+                      {About->Version, {88, 24, 185, 57}},  {About->Copyright, {8, 88, 265, 13}},
+                      {About->Comments, {9, 104, 204, 42}}, {About->OKButton, {70, 186, 157, 27}}};
   for (const Row& r : rows) EXPECT_EQ(r.w->geometry(), r.geometry) << r.w->objectName().toStdString();
   EXPECT_EQ(About->size(), QSize(297, 218));
   // The texts fit their fixed labels in both languages (the English ones are the longer).
@@ -420,8 +430,8 @@ TEST_F(MenuTest, AboutBoxLabelsKeepTheirDesignedPlaces) {
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
     }
     for (QLabel* label : {About->Version, About->Comments}) {
-      const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
-                                                             Qt::TextWordWrap, label->text());
+      const QRect needed =
+          label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
       EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
     }
   }

@@ -76,7 +76,8 @@ TEST_F(SaveTest, EveryChangeThePlayerWouldMissIsSavedDuringPlay) {
       {"the player starts", [&] { Window->Spieler->trigger(); }},
       {"English", [&] { Window->lgEnglisch->trigger(); }},
       {"German", [&] { Window->lgDeutsch->trigger(); }},
-      {"the name", [&] {
+      {"the name",
+       [&] {
          Dialogs.NameAnswers.push_back("Zora");
          Window->SpName->trigger();
        }},
@@ -125,7 +126,8 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
     std::atomic<bool> shown = false;
     Dialogs.WhileOpen = [&] {
       const QByteArray bytes = ReadIni();
-      tallyWhileOpen = ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).PlayerWins;
+      tallyWhileOpen =
+          ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).PlayerWins;
       savingWhileOpen = !Store->WaitIdle(0ms);
       shown = true;
     };
@@ -167,10 +169,12 @@ TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
       {"a new game", [&] { Window->NeuesSpiel1->trigger(); }, 0},
       {"the About box", [&] { Window->About->trigger(); }, 0},
       {"the name box cancelled", [&] { Window->SpName->trigger(); }, 0},
-      {"the same name", [&] {
+      {"the same name",
+       [&] {
          Dialogs.NameAnswers.push_back(Window->Settings.PlayerName);
          Window->SpName->trigger();
-       }, 0},
+       },
+       0},
       {"the player starts, as before", [&] { Window->Spieler->trigger(); }, 0},
       {"German, as before", [&] { Window->lgDeutsch->trigger(); }, 0},
       {"the mode changed", [&] { Window->UguModus->trigger(); }, 1},

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -131,7 +130,7 @@ TEST(SessionManagerLinkTest, TheFirstAddressThatTakesTheConnectionDecides) {
 
 TEST(SessionManagerLinkTest, NoManagerAnswersWhenNothingListensOrTheAddressIsBad) {
   for (const std::string& address : {std::string("unix/host:/tmp/krk-sm-test-none"), std::string(""),
-                                    std::string("local"), std::string("tcp/localhost:"), std::string("x/y:z")})
+                                     std::string("local"), std::string("tcp/localhost:"), std::string("x/y:z")})
     EXPECT_FALSE(SessionManagerAnswers(address, 100ms)) << address;
 }
 

@@ -64,8 +64,7 @@ TEST(SessionSignalsTest, ASignalBeforeTheFirstPaintEndsTheProgramAtOnce) {
           {
             TSessionSignals::Catch();
             TWindow window;
-            if (when != TWhen::Caught)
-              TSessionSignals::Install([](int) { std::_Exit(5); }, &window);
+            if (when != TWhen::Caught) TSessionSignals::Install([](int) { std::_Exit(5); }, &window);
             if (when == TWhen::WindowShown) window.show();
             raise(number);
             std::_Exit(6);  // not ended by the signal

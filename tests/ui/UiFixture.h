@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "settings/SettingsFile.h"
+#include "sound/Sound.h"
 #include "support/FakeView.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
-#include "settings/SettingsFile.h"
-#include "sound/Sound.h"
 
 struct TFakeDialogs final : IDialogs {
   struct TBox {
@@ -36,9 +36,7 @@ struct TFakeDialogs final : IDialogs {
     Boxes.push_back({"error", text, "Fehler"});
     if (WhileOpen) WhileOpen();
   }
-  void StopError(QWidget*, const std::string& text) override {
-    Boxes.push_back({"stop", text, "Krakelino"});
-  }
+  void StopError(QWidget*, const std::string& text) override { Boxes.push_back({"stop", text, "Krakelino"}); }
   std::optional<std::string> InputName(QWidget*, const std::string& caption, const std::string& prompt,
                                        const std::string& preset) override {
     Boxes.push_back({"name", prompt + "|" + preset, caption});
@@ -61,8 +59,8 @@ class TUiFixture : public ::testing::Test {
   TFakeSound Sound;
   TScriptedRandom Random;
   std::unique_ptr<TfrmMain> Window;
-  TfrmAboutBox* About = nullptr;  // the window's own, made with it here
-  TSettingsStore* Store = nullptr;  // a settings store of the test's own, when it hands one in
+  TfrmAboutBox* About = nullptr;              // the window's own, made with it here
+  TSettingsStore* Store = nullptr;            // a settings store of the test's own, when it hands one in
   std::unique_ptr<TSettingsStore> FileStore;  // otherwise the one on the player's KRK.Ini
 
   TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }

@@ -18,7 +18,8 @@ int StoneShownAt(const QImage& shot, int cell) {
   static const QImage board = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
   static const std::vector<QImage> stones = [] {
     std::vector<QImage> pictures;
-    for (const char* name : kStoneResources) pictures.push_back(LoadBitmapResource(name).convertToFormat(QImage::Format_RGB32));
+    for (const char* name : kStoneResources)
+      pictures.push_back(LoadBitmapResource(name).convertToFormat(QImage::Format_RGB32));
     return pictures;
   }();
   int shown = -1;
@@ -62,8 +63,8 @@ TEST_F(WindowTest, PressesPickTheirCell) {
     int cell;
   };
   // Halves are the device pixels of a ratio-2 screen: 199.5 is still the pixel 199.
-  const Row rows[] = {{99, 99, 1},      {100, 100, 5},   {299, 0, 3},       {0, 299, 7},    {150, 250, 8},
-                      {99.5, 199.5, 4}, {199.5, 50, 2},  {299.5, 299.5, 9}, {-0.5, 150, 4}};
+  const Row rows[] = {{99, 99, 1},      {100, 100, 5},  {299, 0, 3},       {0, 299, 7},   {150, 250, 8},
+                      {99.5, 199.5, 4}, {199.5, 50, 2}, {299.5, 299.5, 9}, {-0.5, 150, 4}};
   for (const Row& r : rows) {
     Start({1, 1});  // plain mode: the computer takes the first free cell
     Window->Settings.StrongMode = false;
@@ -105,7 +106,7 @@ TEST_F(WindowTest, RefusesAnOccupiedCellInTheCurrentLanguage) {
       ASSERT_EQ(Dialogs.Boxes.size(), 1u);
       EXPECT_EQ(Dialogs.Boxes[0].Kind, "error");
       EXPECT_EQ(Dialogs.Boxes[0].Text, language == 0 ? "Nicht bescheissen!\n\rDieses Feld ist schon belegt!"
-                                                      : "Don't cheat\n\rThis field is already occupied");
+                                                     : "Don't cheat\n\rThis field is already occupied");
       Dialogs.Boxes.clear();
     }
     EXPECT_EQ(Game().MoveCount, moves);
@@ -137,8 +138,9 @@ TEST_F(WindowTest, ResultMessageShowsTheFinalPositionThenAFreshBoard) {
   ASSERT_EQ(Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "information");
   EXPECT_EQ(Dialogs.Boxes[0].Caption, "Rudi Ratlos!");
-  EXPECT_EQ(Dialogs.Boxes[0].Text,
-            "Du hast Krakelino besiegt!\n\r\n\rDu hast 1 mal gewonnen,\n\rKrakelino 0 mal.\n\rUnentschieden: 0 Spiel(e)");
+  EXPECT_EQ(
+      Dialogs.Boxes[0].Text,
+      "Du hast Krakelino besiegt!\n\r\n\rDu hast 1 mal gewonnen,\n\rKrakelino 0 mal.\n\rUnentschieden: 0 Spiel(e)");
   EXPECT_EQ(stonesWhileOpen, 5);
   EXPECT_EQ(Sound.Played, std::vector<std::string>{"SND_SHIT"});
   EXPECT_EQ(Stones(), 0) << "no answer to a stone that ended the game";
@@ -258,14 +260,14 @@ TEST(BitmapTest, DamagedBitmapsGiveNoPicture) {
     return s;
   };
   const std::string damaged[] = {
-      good.substr(0, 53),                      // shorter than its headers
-      good.substr(0, good.size() - 100),       // pixels cut off
-      with(0, "XY"),                           // no BMP at all
-      with(30, std::string("\1\0\0\0", 4)),   // run-length compressed
-      with(28, std::string("\x20\0", 2)),      // 32 bits per pixel
-      with(18, std::string("\0\0\0\x40", 4)),  // absurd width
+      good.substr(0, 53),                            // shorter than its headers
+      good.substr(0, good.size() - 100),             // pixels cut off
+      with(0, "XY"),                                 // no BMP at all
+      with(30, std::string("\1\0\0\0", 4)),          // run-length compressed
+      with(28, std::string("\x20\0", 2)),            // 32 bits per pixel
+      with(18, std::string("\0\0\0\x40", 4)),        // absurd width
       with(10, std::string("\xff\xff\xff\x7f", 4)),  // pixels beyond the end
-      with(46, std::string("\0\x10\0\0", 4)),  // more colours than 8 bits can index
+      with(46, std::string("\0\x10\0\0", 4)),        // more colours than 8 bits can index
   };
   for (const std::string& bytes : damaged)
     EXPECT_TRUE(DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).isNull());

@@ -48,10 +48,8 @@ void PutIndexedRows(Bytes& b, const Indexed& img, int bits) {
     Bytes line(std::size_t(row), 0);
     for (int x = 0; x < img.W; ++x) {
       const std::uint8_t i = img.Idx[std::size_t(y) * img.W + x];
-      if (bits == 8)
-        line[x] = i;
-      else
-        line[x / 2] |= std::uint8_t(x % 2 ? i : i << 4);
+      if (bits == 8) line[x] = i;
+      else line[x / 2] |= std::uint8_t(x % 2 ? i : i << 4);
     }
     b.insert(b.end(), line.begin(), line.end());
   }

@@ -82,8 +82,9 @@ Rgb BoardAt(double x, double y, double pix, const std::array<PenStroke, 4>& stro
 Picture Board(int scale) {
   const auto strokes = GridStrokes();
   const double pix = 1.0 / scale;
-  return Render(kBoardSize * scale, kBoardSize * scale, scale, 1,
-                [&](double x, double y) { return Rgba{BoardAt(x, y, pix, strokes), 1}; });
+  return Render(kBoardSize * scale, kBoardSize * scale, scale, 1, [&](double x, double y) {
+    return Rgba{BoardAt(x, y, pix, strokes), 1};
+  });
 }
 
 // ------------------------------------------------------------------- stones
@@ -190,22 +191,22 @@ Picture Stone(const StoneLook& look, int scale) {
 // are marks drawn into their cells instead, a cross from corner pixel to corner
 // pixel and a ring just inside the middle cell, in whole pixels.
 struct IconLayout {
-  double Pix;        // one pixel
-  bool Marks;        // the stones drawn as marks
-  double Lo, Hi;     // the board's outer edge, left/top and right/bottom
-  double Frame;      // width of its frame
-  double Line[2];    // left/top edges of the two grid lines
+  double Pix;      // one pixel
+  bool Marks;      // the stones drawn as marks
+  double Lo, Hi;   // the board's outer edge, left/top and right/bottom
+  double Frame;    // width of its frame
+  double Line[2];  // left/top edges of the two grid lines
   double LineWidth;
   double GridFrom, GridTo;  // where the grid lines begin and end
-  double Centre[3];  // the cells' centres
-  double Cell[3][2]; // the cells' insides, from and to
-  double Stone;      // a stone's box
+  double Centre[3];         // the cells' centres
+  double Cell[3][2];        // the cells' insides, from and to
+  double Stone;             // a stone's box
 };
 
 IconLayout LayOutIcon(int size) {
   const double pix = 32.0 / size;
-  const auto px = [&](double units) { return std::round(units / pix); };              // whole pixels
-  const auto wide = [&](double units) { return std::max(1.0, px(units)) * pix; };       // at least one
+  const auto px = [&](double units) { return std::round(units / pix); };           // whole pixels
+  const auto wide = [&](double units) { return std::max(1.0, px(units)) * pix; };  // at least one
   IconLayout l{};
   l.Pix = pix;
   l.Marks = size < 32;
@@ -297,8 +298,8 @@ Picture Icon(int size, bool hard) {
 // Krakelino himself for the About box: a fat cross on paper, grinning.
 Rgba AboutAt(double x, double y) {
   Rgb c = PaperAt(x * 1.3 + 40, y * 1.3 + 40, Tooth(x, y));
-  static const StoneLook body{[](double px, double py) { return CrossSdf(px, py, 21, 12.5); }, 12.5, 2.8,
-                              kCrossLine, GlowFill, 0.45};
+  static const StoneLook body{
+      [](double px, double py) { return CrossSdf(px, py, 21, 12.5); }, 12.5, 2.8, kCrossLine, GlowFill, 0.45};
   const Rgba s = ShadeStone(body, x, y);
   if (s.A == 0) return {c, 1};
   c = s.C;
@@ -328,19 +329,18 @@ Picture About() { return Render(50, 50, 50.0 / kStoneSize, 4, AboutAt); }
 
 // The 16-colour standard palette; olive (index 3) is the glyph's see-through
 // colour.
-const std::vector<Rgb8> kVga16 = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                  {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+const std::vector<Rgb8> kVga16 = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                  {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
                                   {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                  {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+                                  {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 // A quaver on a five-line staff, for the OK button: normal on the left,
 // greyed on the right.
 Indexed OkGlyph() {
-  static const char* const art[16] = {
-      "................", "........#.......", "........##......", ".-------#-#----.",
-      "........#.##....", ".-------#--#---.", "........#..#....", ".-------#-#----.",
-      "........#.......", ".-----###------.", "....#####.......", ".--#####-------.",
-      "...###..........", "................", "................", "................"};
+  static const char* const art[16] = {"................", "........#.......", "........##......", ".-------#-#----.",
+                                      "........#.##....", ".-------#--#---.", "........#..#....", ".-------#-#----.",
+                                      "........#.......", ".-----###------.", "....#####.......", ".--#####-------.",
+                                      "...###..........", "................", "................", "................"};
   enum : std::uint8_t { Black = 0, Olive = 3, Silver = 7, Grey = 8, White = 15 };
   Indexed g{32, 16, kVga16, std::vector<std::uint8_t>(32 * 16, Olive)};
   auto set = [&](int x, int y, std::uint8_t i) {

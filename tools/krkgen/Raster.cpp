@@ -11,8 +11,7 @@ Image Opaque(const Picture& p) {
 
 Image OnGround(const Picture& p) {
   Image img{p.W, p.H, {}};
-  for (const Rgba& c : p.Px)
-    img.Px.push_back(c.A < 1.0 / 3 ? kYellow : NotGround(To8(Mix(kPaperMean, c.C, c.A))));
+  for (const Rgba& c : p.Px) img.Px.push_back(c.A < 1.0 / 3 ? kYellow : NotGround(To8(Mix(kPaperMean, c.C, c.A))));
   return img;
 }
 

@@ -79,14 +79,13 @@ std::vector<double> Grumble(std::size_t n) {
     double voice = 0;
     for (int k = 1; k * f0 < 4000; ++k) {
       const double f = k * f0;
-      const double env = 1 / (1 + Sq((f - f1) / 90)) + 0.5 / (1 + Sq((f - f2) / 130)) +
-                         0.1 / (1 + Sq((f - f3) / 220)) + 0.03;
+      const double env =
+          1 / (1 + Sq((f - f1) / 90)) + 0.5 / (1 + Sq((f - f2) / 130)) + 0.1 / (1 + Sq((f - f3) / 220)) + 0.03;
       voice += env / k * std::sin(2 * kPi * k * phase);
     }
     // vocal fry (half the pitch) and the rolled "r"
     const double fry = 1 - 0.35 * (0.5 + 0.5 * std::sin(2 * kPi * half));
-    const double roll = 1 - 0.5 * Sq(0.5 + 0.5 * std::sin(2 * kPi * 26 * t + 3 * Noise1(t * 8, 9))) *
-                                (1 - 0.7 * m);
+    const double roll = 1 - 0.5 * Sq(0.5 + 0.5 * std::sin(2 * kPi * 26 * t + 3 * Noise1(t * 8, 9))) * (1 - 0.7 * m);
     const double air = 0.05 * breath.Step(rng.Signed(), 1400, 0.6);
     double env = Smoothstep(0, 0.05, t) * (1 - 0.7 * std::exp(-Sq((t - 0.86) / 0.05)));
     env *= Smoothstep(total, total - 0.45, t) * (1 - 0.25 * m);
@@ -104,19 +103,30 @@ std::vector<double> Funky(std::size_t n) {
   Rng rng(0x66756E6BULL);
   auto add = [&](double at, double seconds, const std::function<double(double)>& voice) {
     const std::size_t i0 = std::size_t(at * step);
-    for (std::size_t j = 0; j < std::size_t(seconds * kRate) && i0 + j < n; ++j) out[i0 + j] += voice(double(j) / kRate);
+    for (std::size_t j = 0; j < std::size_t(seconds * kRate) && i0 + j < n; ++j)
+      out[i0 + j] += voice(double(j) / kRate);
   };
   // Notes: start (in sixteenths), length (in sixteenths), MIDI note.
   struct Note {
     double At, Len, Key;
   };
   const double release = 0.05;
-  auto gate = [&](double t, double len) {
-    return Smoothstep(0, 0.004, t) * Smoothstep(len + release, len, t);
-  };
-  for (Note b : std::vector<Note>{{0, 1.5, 40}, {2, 0.5, 52}, {3, 1, 40}, {6, 0.5, 40}, {7, 1, 43}, {8, 1.5, 45},
-                                  {10, 0.5, 57}, {11, 1, 45}, {12, 1, 47}, {14, 0.5, 50}, {15, 1, 52},
-                                  {16, 1.5, 40}, {18, 0.5, 43}, {19, 1, 45}, {20, 4.5, 40}}) {
+  auto gate = [&](double t, double len) { return Smoothstep(0, 0.004, t) * Smoothstep(len + release, len, t); };
+  for (Note b : std::vector<Note>{{0, 1.5, 40},
+                                  {2, 0.5, 52},
+                                  {3, 1, 40},
+                                  {6, 0.5, 40},
+                                  {7, 1, 43},
+                                  {8, 1.5, 45},
+                                  {10, 0.5, 57},
+                                  {11, 1, 45},
+                                  {12, 1, 47},
+                                  {14, 0.5, 50},
+                                  {15, 1, 52},
+                                  {16, 1.5, 40},
+                                  {18, 0.5, 43},
+                                  {19, 1, 45},
+                                  {20, 4.5, 40}}) {
     auto osc = std::make_shared<std::pair<double, Svf>>();
     const double len = b.Len * step / kRate, f = Midi(b.Key);
     add(b.At, len + release, [=](double t) {
@@ -128,9 +138,21 @@ std::vector<double> Funky(std::size_t n) {
       return 0.55 * y * gate(t, len) * (0.7 + 0.3 * std::exp(-t / 0.25));
     });
   }
-  for (Note l : std::vector<Note>{{2, 0.5, 71}, {3, 0.5, 74}, {4, 1.5, 76}, {6, 0.5, 74}, {7, 1, 76}, {9, 0.5, 79},
-                                  {10, 1.5, 76}, {12, 0.5, 74}, {13, 0.5, 71}, {14, 1.5, 74}, {16, 0.5, 76},
-                                  {17, 0.5, 79}, {18, 0.5, 81}, {19, 0.5, 83}, {20, 4.5, 76}}) {
+  for (Note l : std::vector<Note>{{2, 0.5, 71},
+                                  {3, 0.5, 74},
+                                  {4, 1.5, 76},
+                                  {6, 0.5, 74},
+                                  {7, 1, 76},
+                                  {9, 0.5, 79},
+                                  {10, 1.5, 76},
+                                  {12, 0.5, 74},
+                                  {13, 0.5, 71},
+                                  {14, 1.5, 74},
+                                  {16, 0.5, 76},
+                                  {17, 0.5, 79},
+                                  {18, 0.5, 81},
+                                  {19, 0.5, 83},
+                                  {20, 4.5, 76}}) {
     auto state = std::make_shared<std::pair<double, double>>(0.0, 0.0);
     const double len = l.Len * step / kRate;
     add(l.At, len + release, [=](double t) {
@@ -179,7 +201,8 @@ std::vector<double> Funky(std::size_t n) {
   };
   for (double at : {4.0, 12.0, 20.0}) {
     noise(at, 0.25, 0.08, 0.3, 1500);
-    add(at, 0.12, [](double t) { return 0.25 * std::sin(2 * kPi * 190 * t) * std::exp(-t / 0.04) * Smoothstep(0.12, 0.1, t); });
+    add(at, 0.12,
+        [](double t) { return 0.25 * std::sin(2 * kPi * 190 * t) * std::exp(-t / 0.04) * Smoothstep(0.12, 0.1, t); });
   }
   for (double at : {9.0, 15.0, 19.0}) noise(at, 0.1, 0.03, 0.08, 1500);  // ghost notes
   for (int s = 0; s < 20; ++s) {
