@@ -4,13 +4,16 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
+#include "engine/Settings.h"
 #include "text/CellNames.h"
 #include "ui/CellRect.h"
-#include "ui/MainWindow.h"
 #include "ui/QtText.h"
+#include "ui/WindowView.h"
 
 namespace {
 
@@ -26,7 +29,8 @@ class TPartAccessible : public QAccessibleInterface {
   void setText(QAccessible::Text, const QString&) override {}
 
  protected:
-  TfrmMain* Main() const;
+  QWidget* Main() const;
+  const IWindowView& View() const;
   TWindowAccessible* Window_;
 };
 
@@ -87,14 +91,14 @@ class TBoardAccessible final : public TPartAccessible, public QAccessibleTableIn
   QAccessibleInterface* childAt(int x, int y) const override;
   QAccessibleInterface* focusChild() const override;
   QString text(QAccessible::Text t) const override {
-    return t == QAccessible::Name ? Q(BoardName(Main()->Settings.Language)) : QString();
+    return t == QAccessible::Name ? Q(BoardName(View().Settings().Language)) : QString();
   }
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::Table; }
   QAccessible::State state() const override {
     QAccessible::State s;
     s.focusable = true;
-    s.focused = Main()->hasFocus() && !Main()->FocusMarkShown();
+    s.focused = Main()->hasFocus() && !View().FocusMarkShown();
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -162,23 +166,23 @@ class TNoticeAccessible final : public TPartAccessible {
 // board, or to the cell under the mark when the mark shows.
 class TFocusFollower final : public QObject {
  public:
-  explicit TFocusFollower(TfrmMain* window) : QObject(window), Window_(window) { window->installEventFilter(this); }
+  explicit TFocusFollower(QWidget* window) : QObject(window), Window_(window) { window->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::FocusIn)
       QTimer::singleShot(0, this, [this] {
-        if (Window_ && Window_->hasFocus())
-          NotifyFocusCell(Window_, Window_->FocusMarkShown() ? Window_->FocusCell() : 0);
+        const IWindowView* view = WindowViewOf(Window_);
+        if (view && Window_->hasFocus()) NotifyFocusCell(Window_, view->FocusMarkShown() ? view->FocusCell() : 0);
       });
     return false;
   }
 
  private:
-  QPointer<TfrmMain> Window_;
+  QPointer<QWidget> Window_;
 };
 
 class TWindowAccessible final : public QAccessibleWidget {
  public:
-  explicit TWindowAccessible(TfrmMain* w) : QAccessibleWidget(w, QAccessible::Window) {
+  explicit TWindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {
     Board_ = new TBoardAccessible(this);
     Notice_ = new TNoticeAccessible(this);
     BoardId_ = QAccessible::registerAccessibleInterface(Board_);
@@ -190,18 +194,21 @@ class TWindowAccessible final : public QAccessibleWidget {
     QAccessible::deleteAccessibleInterface(NoticeId_);
     QAccessible::deleteAccessibleInterface(BoardId_);
   }
-  TfrmMain* Main() const { return static_cast<TfrmMain*>(widget()); }
+  // Valid while the window is: once it is being destroyed, it has no view.
+  bool isValid() const override { return QAccessibleWidget::isValid() && WindowViewOf(widget()); }
+  QWidget* Main() const { return widget(); }
+  const IWindowView& View() const { return *WindowViewOf(widget()); }
   TBoardAccessible* Board() const { return Board_; }
   TNoticeAccessible* Notice() const { return Notice_; }
 
   // The board, the notice, and the popup menu while it is open (the menu names the window as
   // its parent).
-  int childCount() const override { return Main()->popup1 && Main()->popup1->isVisible() ? 3 : 2; }
+  int childCount() const override { return View().Menu() && View().Menu()->isVisible() ? 3 : 2; }
   QAccessibleInterface* child(int index) const override {
     switch (index) {
       case 0: return Board_;
       case 1: return Notice_;
-      case 2: return childCount() == 3 ? QAccessible::queryAccessibleInterface(Main()->popup1) : nullptr;
+      case 2: return childCount() == 3 ? QAccessible::queryAccessibleInterface(View().Menu()) : nullptr;
       default: return nullptr;
     }
   }
@@ -209,14 +216,14 @@ class TWindowAccessible final : public QAccessibleWidget {
     if (!child) return -1;
     if (child == Board_) return 0;
     if (child == Notice_) return 1;
-    return childCount() == 3 && child->object() == Main()->popup1 ? 2 : -1;
+    return childCount() == 3 && child->object() == View().Menu() ? 2 : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     return Board_->rect().contains(x, y) ? Board_ : nullptr;
   }
   QAccessibleInterface* focusChild() const override {
     if (!Main()->hasFocus()) return nullptr;
-    return Main()->FocusMarkShown() ? static_cast<QAccessibleInterface*>(Board_->Cell(Main()->FocusCell())) : Board_;
+    return View().FocusMarkShown() ? static_cast<QAccessibleInterface*>(Board_->Cell(View().FocusCell())) : Board_;
   }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->windowTitle();
@@ -236,15 +243,15 @@ class TWindowAccessible final : public QAccessibleWidget {
 
 bool TPartAccessible::isValid() const { return Window_ && Window_->isValid(); }
 QWindow* TPartAccessible::window() const { return Window_->window(); }
-TfrmMain* TPartAccessible::Main() const { return Window_->Main(); }
+QWidget* TPartAccessible::Main() const { return Window_->Main(); }
+const IWindowView& TPartAccessible::View() const { return Window_->View(); }
 
 QAccessibleInterface* TCellAccessible::parent() const { return Board_; }
 QAccessibleInterface* TCellAccessible::table() const { return Board_; }
 
 QString TCellAccessible::text(QAccessible::Text t) const {
   if (t != QAccessible::Name) return {};
-  TfrmMain* w = Main();
-  return Q(CellName(w->Settings.Language, rowIndex() + 1, columnIndex() + 1, w->Game().Board[Cell_].Owner));
+  return Q(CellName(View().Settings().Language, rowIndex() + 1, columnIndex() + 1, View().Owner(Cell_)));
 }
 
 QRect TCellAccessible::rect() const {
@@ -255,9 +262,8 @@ QRect TCellAccessible::rect() const {
 QAccessible::State TCellAccessible::state() const {
   QAccessible::State s;
   s.focusable = true;
-  TfrmMain* w = Main();
-  s.focused = w->hasFocus() && w->FocusMarkShown() && w->FocusCell() == Cell_;
-  s.readOnly = w->Game().Board[Cell_].Owner != 0;
+  s.focused = Main()->hasFocus() && View().FocusMarkShown() && View().FocusCell() == Cell_;
+  s.readOnly = View().Owner(Cell_) != 0;
   return s;
 }
 
@@ -270,7 +276,7 @@ QAccessibleInterface* TBoardAccessible::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* TBoardAccessible::focusChild() const {
-  return Main()->hasFocus() && Main()->FocusMarkShown() ? Cells_[Main()->FocusCell() - 1] : nullptr;
+  return Main()->hasFocus() && View().FocusMarkShown() ? Cells_[View().FocusCell() - 1] : nullptr;
 }
 
 QRect TBoardAccessible::rect() const { return QRect(Main()->mapToGlobal(QPoint(0, 0)), Main()->size()); }
@@ -278,18 +284,18 @@ QRect TBoardAccessible::rect() const { return QRect(Main()->mapToGlobal(QPoint(0
 QAccessibleInterface* TNoticeAccessible::parent() const { return Window_; }
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
-  if (key == QLatin1String("TfrmMain") && object && object->isWidgetType())
-    return new TWindowAccessible(static_cast<TfrmMain*>(object));
+  if (key == QLatin1String("TfrmMain") && WindowViewOf(object))
+    return new TWindowAccessible(static_cast<QWidget*>(object));
   return nullptr;
 }
 
 // The window's accessible object.
-TWindowAccessible* Accessible(TfrmMain* window) {
+TWindowAccessible* Accessible(QWidget* window) {
   return dynamic_cast<TWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
 }
 
 // The same, while a screen reader listens: events reach no one else.
-TWindowAccessible* Listened(TfrmMain* window) { return QAccessible::isActive() ? Accessible(window) : nullptr; }
+TWindowAccessible* Listened(QWidget* window) { return QAccessible::isActive() ? Accessible(window) : nullptr; }
 
 void Send(QAccessibleInterface* iface, QAccessible::Event type) {
   QAccessibleEvent event(iface, type);
@@ -335,14 +341,14 @@ void InstallBoardAccessibility() {
   installed = true;
 }
 
-void NotifyCellChanged(TfrmMain* window, int cell) {
+void NotifyCellChanged(QWidget* window, int cell) {
   TWindowAccessible* w = Listened(window);
   if (!w) return;
   for (int c = cell == 0 ? 1 : cell; c <= (cell == 0 ? 9 : cell); ++c)
     Send(w->Board()->Cell(c), QAccessible::NameChanged);
 }
 
-void NotifyFocusCell(TfrmMain* window, int cell) {
+void NotifyFocusCell(QWidget* window, int cell) {
   TWindowAccessible* w = Listened(window);
   if (!w || !window->hasFocus()) return;
   // Orca speaks a focus that moves; it passes over a name that changes on a table cell.
@@ -351,17 +357,17 @@ void NotifyFocusCell(TfrmMain* window, int cell) {
 }
 
 // The notice is kept whether or not a screen reader listens yet: one that comes later finds it.
-void AnnounceStone(TfrmMain* window, int cell) {
+void AnnounceStone(QWidget* window, int cell) {
   TWindowAccessible* w = Accessible(window);
   if (!w) return;
   if (w->Pending.isEmpty())
-    QTimer::singleShot(0, window, [p = QPointer<TfrmMain>(window)] {
+    QTimer::singleShot(0, window, [p = QPointer<QWidget>(window)] {
       if (p) SpeakPlacedStones(p);
     });
   w->Pending += w->Board()->Cell(cell)->text(QAccessible::Name);
 }
 
-void SpeakPlacedStones(TfrmMain* window) {
+void SpeakPlacedStones(QWidget* window) {
   TWindowAccessible* w = Accessible(window);
   if (!w || w->Pending.isEmpty()) return;
   // One utterance: a second notice straight after the first would cut it short.
@@ -370,7 +376,7 @@ void SpeakPlacedStones(TfrmMain* window) {
   w->Notice()->Show(text);
 }
 
-void NotifyLanguageChanged(TfrmMain* window) {
+void NotifyLanguageChanged(QWidget* window) {
   TWindowAccessible* w = Listened(window);
   if (!w) return;
   Send(w->Board(), QAccessible::NameChanged);

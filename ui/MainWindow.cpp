@@ -48,6 +48,29 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
+// The window as the screen-reader code reads it.
+class TfrmMain::TView final : public IWindowView {
+ public:
+  explicit TView(const TfrmMain& window) : Window_(window) {}
+  const TSettings& Settings() const override { return Window_.Settings; }
+  std::uint8_t Owner(int cell) const override { return Window_.Game_->Board[cell].Owner; }
+  int FocusCell() const override { return Window_.Keyboard_.FocusCell(); }
+  bool FocusMarkShown() const override { return Window_.Keyboard_.MarkShown(); }
+  QMenu* Menu() const override { return Window_.popup1; }
+  const TMenuItem* MenuRow(const QAction* action) const override { return MenuItemOf(Window_, action); }
+
+ private:
+  const TfrmMain& Window_;
+};
+
+const IWindowView* WindowViewOf(const QObject* object) {
+  // While the window is being destroyed it is a plain widget here: its view has gone.
+  const auto* window = qobject_cast<const TfrmMain*>(object);
+  return window ? window->View_.get() : nullptr;
+}
+
+const IWindowView& TfrmMain::View() const { return *View_; }
+
 TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -57,7 +80,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       ClosingSaves_(services.SettingsStore),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)),
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
-                 [this](int cell) { NotifyFocusCell(this, cell); }}) {
+                 [this](int cell) { NotifyFocusCell(this, cell); }}),
+      View_(std::make_unique<TView>(*this)) {
   InstallBoardAccessibility();
   InstallMenuAccessibility();
 

@@ -16,6 +16,7 @@
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
+#include "ui/WindowView.h"
 
 class TfrmAboutBox;
 
@@ -99,9 +100,8 @@ class TfrmMain final : public QWidget, public IGameView {
   int LastColumn = 0;
   int LastRow = 0;
 
-  // Keyboard play: the cell under the focus mark, and whether the mark shows.
-  int FocusCell() const { return Keyboard_.FocusCell(); }
-  bool FocusMarkShown() const { return Keyboard_.MarkShown(); }
+  // What the screen-reader code reads of the window.
+  const IWindowView& View() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -132,4 +132,7 @@ class TfrmMain final : public QWidget, public IGameView {
   TKeyboardPlay Keyboard_;
   // The keys whose press the board took.
   THeldKeys HeldKeys_;
+  class TView;
+  std::unique_ptr<TView> View_;
+  friend const IWindowView* WindowViewOf(const QObject* object);
 };

@@ -6,15 +6,16 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "ui/MainWindow.h"
 #include "ui/Menu.h"
 #include "ui/QtText.h"
+#include "ui/WindowView.h"
 
 namespace {
 
-// The game window whose menu holds `menu`.
-const TfrmMain* WindowOf(const QMenu* menu) {
-  return menu ? qobject_cast<const TfrmMain*>(menu->parentWidget()) : nullptr;
+// The view of the game window whose menu is `menu`; null for any other menu.
+const IWindowView* WindowOf(const QMenu* menu) {
+  const IWindowView* view = menu ? WindowViewOf(menu->parentWidget()) : nullptr;
+  return view && view->Menu() == menu ? view : nullptr;
 }
 
 // The letter after a single "&": the item's access key in the open menu.
@@ -32,13 +33,13 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
   TMenuItemAccessible(QMenu* menu, QAction* action) : Menu_(menu), Action_(action) {}
   // The item's row in the menu; null for an action the menu has no row for.
   const TMenuItem* Row() const {
-    const TfrmMain* window = WindowOf(Menu_);
-    return window ? MenuItemOf(*window, Action_) : nullptr;
+    const IWindowView* window = WindowOf(Menu_);
+    return window ? window->MenuRow(Action_) : nullptr;
   }
   // The caption from the item's row, with its access-key marks, in the window's language.
   QString Caption() const {
     const TMenuItem* row = Row();
-    return row && row->Kind != TMenuKind::Separator ? Q(MenuCaption(*row, WindowOf(Menu_)->Settings)) : QString();
+    return row && row->Kind != TMenuKind::Separator ? Q(MenuCaption(*row, WindowOf(Menu_)->Settings())) : QString();
   }
   // The shortcut as the menu shows it ("Strg+U"), empty for none.
   QString Shortcut() const {

@@ -54,8 +54,8 @@ void TSoak::End(const TStep& step) {
 void TSoak::Resync() {
   Model_ = Window_->Settings;
   AboutShown_ = About_->isVisible();
-  FocusShown_ = Window_->FocusMarkShown();
-  FocusCell_ = Window_->FocusCell();
+  FocusShown_ = Window_->View().FocusMarkShown();
+  FocusCell_ = Window_->View().FocusCell();
   const TSettings& s = Window_->Settings;
   TallyBase_ = static_cast<std::uint32_t>(s.PlayerWins) + static_cast<std::uint32_t>(s.ComputerWins) +
                static_cast<std::uint32_t>(s.Draws) - static_cast<std::uint32_t>(Results_);
@@ -316,9 +316,10 @@ void TSoak::CheckWindow(const TStep& step) {
     Violation(std::string("the popup menu is ") + (step.MenuOpens ? "closed" : "open"));
   if (About_->isVisible() != AboutShown_)
     Violation(std::string("the About box is ") + (AboutShown_ ? "hidden" : "shown"));
-  if (w.FocusMarkShown() != FocusShown_ || (FocusShown_ && w.FocusCell() != FocusCell_))
-    Violation("focus mark " + std::to_string(w.FocusMarkShown()) + " on " + std::to_string(w.FocusCell()) +
-              ", expected " + std::to_string(FocusShown_) + " on " + std::to_string(FocusCell_));
+  if (w.View().FocusMarkShown() != FocusShown_ || (FocusShown_ && w.View().FocusCell() != FocusCell_))
+    Violation("focus mark " + std::to_string(w.View().FocusMarkShown()) + " on " +
+              std::to_string(w.View().FocusCell()) + ", expected " + std::to_string(FocusShown_) + " on " +
+              std::to_string(FocusCell_));
 }
 
 // The file holds the settings as the model has them after every input, once the window's saves

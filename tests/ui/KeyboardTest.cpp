@@ -62,23 +62,23 @@ TEST_F(KeyboardTest, DigitKeysPlaceInTheirCells) {
     QTest::keyClick(Window.get(), r.key, r.pad ? Qt::KeypadModifier : Qt::NoModifier);
     EXPECT_EQ(Game().Board[r.cell].Owner, kPlayerStone) << "key " << r.key << (r.pad ? " on the pad" : "");
     EXPECT_EQ(Stones(), 2);
-    EXPECT_TRUE(Window->FocusMarkShown());
-    EXPECT_EQ(Window->FocusCell(), r.cell);
+    EXPECT_TRUE(Window->View().FocusMarkShown());
+    EXPECT_EQ(Window->View().FocusCell(), r.cell);
   }
 }
 
 TEST_F(KeyboardTest, ArrowsMoveTheMarkAndSpaceOrEnterPlaces) {
   Start({1, 1, 1, 1});
-  EXPECT_FALSE(Window->FocusMarkShown()) << "no mark before a key was used";
+  EXPECT_FALSE(Window->View().FocusMarkShown()) << "no mark before a key was used";
   QTest::keyClick(Window.get(), Qt::Key_Left);
-  EXPECT_TRUE(Window->FocusMarkShown());
-  EXPECT_EQ(Window->FocusCell(), 5) << "the first arrow only shows the mark";
+  EXPECT_TRUE(Window->View().FocusMarkShown());
+  EXPECT_EQ(Window->View().FocusCell(), 5) << "the first arrow only shows the mark";
   const std::pair<Qt::Key, int> moves[] = {{Qt::Key_Left, 4}, {Qt::Key_Left, 4},  {Qt::Key_Down, 7},
                                            {Qt::Key_Down, 7}, {Qt::Key_Right, 8}, {Qt::Key_Up, 5},
                                            {Qt::Key_Up, 2},   {Qt::Key_Right, 3}, {Qt::Key_Right, 3}};
   for (auto [key, cell] : moves) {
     QTest::keyClick(Window.get(), key);
-    EXPECT_EQ(Window->FocusCell(), cell);
+    EXPECT_EQ(Window->View().FocusCell(), cell);
   }
   EXPECT_EQ(Stones(), 0);
   QTest::keyClick(Window.get(), Qt::Key_Space);
@@ -88,7 +88,7 @@ TEST_F(KeyboardTest, ArrowsMoveTheMarkAndSpaceOrEnterPlaces) {
   EXPECT_EQ(Game().Board[6].Owner, kPlayerStone);
   // A mouse press hides the mark.
   ClickCell(9);
-  EXPECT_FALSE(Window->FocusMarkShown());
+  EXPECT_FALSE(Window->View().FocusMarkShown());
 }
 
 TEST_F(KeyboardTest, KeyOnAnOccupiedCellIsRefusedLikeAPress) {
@@ -141,7 +141,7 @@ TEST_F(KeyboardTest, AHeldKeyPlacesOnceAndAHeldArrowKeepsMoving) {
       if (r.placedOn) {
         EXPECT_EQ(Game().Board[r.placedOn].Owner, kPlayerStone);
       }
-      EXPECT_EQ(Window->FocusCell(), r.markOn);
+      EXPECT_EQ(Window->View().FocusCell(), r.markOn);
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(KeyboardTest, KeysHeldFromABoxNeverActOnTheBoard) {
     // held key comes to the board: its repeats and its release.
     ClickCell(1);
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
-    ASSERT_FALSE(Window->FocusMarkShown());
+    ASSERT_FALSE(Window->View().FocusMarkShown());
     for (auto [key, mods] : keys) {
       Clock += 700;
       Repeats(key, 5, flagged, mods);
@@ -171,8 +171,8 @@ TEST_F(KeyboardTest, KeysHeldFromABoxNeverActOnTheBoard) {
     EXPECT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_EQ(Game().MoveCount, moves);
     EXPECT_EQ(Stones(), 2);
-    EXPECT_FALSE(Window->FocusMarkShown());
-    EXPECT_EQ(Window->FocusCell(), 5);
+    EXPECT_FALSE(Window->View().FocusMarkShown());
+    EXPECT_EQ(Window->View().FocusCell(), 5);
     EXPECT_FALSE(Window->popup1->isVisible());
     // A fresh press works as ever.
     Press(Qt::Key_9);
