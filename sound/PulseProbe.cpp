@@ -1,7 +1,8 @@
 #include "sound/PulseProbe.h"
 
-#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
+
+#include "sound/RuntimeLibrary.h"
 
 namespace {
 
@@ -13,27 +14,17 @@ struct TPulse {
   X(pa_mainloop_new) X(pa_mainloop_get_api) X(pa_mainloop_iterate) X(pa_mainloop_free)            \
   X(pa_context_new) X(pa_context_connect) X(pa_context_get_state) X(pa_context_get_server_info)   \
   X(pa_context_disconnect) X(pa_context_unref) X(pa_operation_get_state) X(pa_operation_unref)
-// clang-format on
-#define KRK_PULSE_POINTER(name) decltype(&::name) name = nullptr;
-  KRK_PULSE_FUNCTIONS(KRK_PULSE_POINTER)
-#undef KRK_PULSE_POINTER
+  // clang-format on
+  KRK_PULSE_FUNCTIONS(KRK_RUNTIME_POINTER)
   bool Loaded = false;
 };
 
-TPulse LoadPulse() {
-  TPulse pa;
-  void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return pa;
-  bool all = true;
-#define KRK_PULSE_LOOKUP(name) all = (pa.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) && all;
-  KRK_PULSE_FUNCTIONS(KRK_PULSE_LOOKUP)
-#undef KRK_PULSE_LOOKUP
-  pa.Loaded = all;
-  return pa;
-}
-
 const TPulse& Pulse() {
-  static const TPulse pa = LoadPulse();
+  static const TPulse pa = [] {
+    TPulse table;
+    table.Loaded = LoadRuntimeLibrary("libpulse.so.0", {KRK_PULSE_FUNCTIONS(KRK_RUNTIME_SYMBOL)});
+    return table;
+  }();
   return pa;
 }
 

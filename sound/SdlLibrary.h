@@ -3,6 +3,8 @@
 // without a sound library it simply stays silent.
 #include <SDL.h>
 
+#include "sound/RuntimeLibrary.h"
+
 struct TSdl {
 // The list, one name after another: the formatter cannot lay out an X macro.
 // clang-format off
@@ -11,10 +13,8 @@ struct TSdl {
   X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_GetAudioDeviceStatus)                   \
   X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) \
   X(SDL_ClearQueuedAudio) X(SDL_QueueAudio) X(SDL_GetQueuedAudioSize)
-// clang-format on
-#define KRK_SDL_POINTER(name) decltype(&::name) name = nullptr;
-  KRK_SDL_FUNCTIONS(KRK_SDL_POINTER)
-#undef KRK_SDL_POINTER
+  // clang-format on
+  KRK_SDL_FUNCTIONS(KRK_RUNTIME_POINTER)
 
   // Whether the library and every function above were found.
   bool Loaded = false;
