@@ -5,20 +5,17 @@ source "$(dirname "$0")/lib.sh"
 start_x
 start_game
 
-# Holds key $1 down for $2 seconds.
+# Holds key $1 down for $2 seconds, as a player does: the X server repeats it meanwhile.
 hold() {
   xdotool keydown "$1"
   sleep "$2"
   xdotool keyup "$1"
-  sleep 0.4
 }
 
-# Fails if a window titled $1 shows within a second.
+# Fails if a window titled $1 shows once the game has handled every repeat.
 stays_away() {
-  for _ in $(seq 20); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "$2"
-    sleep 0.05
-  done
+  caught_up
+  ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "$2"
 }
 
 click_cell 5
@@ -43,6 +40,7 @@ stays_away Fehler "a Fehler box opened after Enter was held in the result messag
 # Held on the board itself, Enter shows the mark and places once.
 xdotool windowactivate --sync "$MAIN"
 hold Return 1.5
+caught_up
 [ "$(board)" = "........." ] || fail "Enter held on the bare board placed: $(board)"
 xdotool key Return
 b=$(board_like '^....O....$')

@@ -266,6 +266,18 @@ wait_menu_gone() {
   fail "the menu stays open"
 }
 
+# Waits until the game has handled every key and click sent to it so far: the menu key goes to
+# the board after them, and X hands a program its input in order, so once the menu shows, all
+# that came before has been acted on, and any box it opened is open. The menu is then closed.
+caught_up() {
+  xdotool windowactivate --sync "$MAIN" key Menu
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do menu_shows && break; sleep 0.05; done
+  menu_shows || fail "the menu did not open on the board: something holds the keyboard ($(game_windows) windows)"
+  xdotool key Escape
+  wait_menu_gone
+}
+
 # Plays on the first free cell until one of the result messages titled $@ shows; leaves it
 # open and sets RESULT to its title.
 play_until_result() {
