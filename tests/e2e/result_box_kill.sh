@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A game whose result box has shown is in KRK.Ini, even when the game gets kill -9 the moment
 # the box maps, and even while another program keeps writing and syncing a file of its own on
-# the same disk, which makes every sync of the game's save wait behind it. Twenty games, each in
-# a run of its own that ends that way: KRK.Ini counts all twenty.
+# the same disk, which makes every sync of the game's save wait behind it. Twenty games (ROUNDS
+# sets how many), each in a run of its own that ends that way: KRK.Ini counts them all.
 source "$(dirname "$0")/lib.sh"
-rounds=20
+rounds=${ROUNDS:-20}
 
 # 4 MiB written and synced, again and again, beside KRK.Ini's folder.
 python3 "$(dirname "$0")/../../bench/sync_loop.py" "$XDG_CONFIG_HOME/other-file" &
