@@ -4,11 +4,6 @@
 # with the game's stream open (a win sounding) or before the game asked it for one.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-# The player starts against the plain computer, each case afresh.
-fresh_settings() { printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$ini"; }
-
 start_pulse
 start_x
 
@@ -35,10 +30,8 @@ go_on() {
   xdotool windowactivate --sync "$MAIN" key ctrl+u  # a change for the close to save
 }
 
-modus() { local m; m=$(grep -a '^Modus=' "$ini" | tr -d '\r'); echo "${m#*=}"; }
-
 # ---- Frozen with the game's stream open --------------------------------------------------------
-fresh_settings
+write_plain_settings
 start_game
 start_watch 'kill -STOP "$PULSE_PID"'
 play_to_win
@@ -46,18 +39,18 @@ wait_seen "the win"
 stop_watch
 go_on
 close_and_wait "stream open"
-[ "$(modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "the close did not save the mode (stream open): Modus=$(ini_value Modus)"
 open_time=$ENDED_IN
 kill -CONT "$PULSE_PID"
 
 # ---- Frozen before the game asks it for a stream: the sound is left connecting -------------
-fresh_settings
+write_plain_settings
 kill -STOP "$PULSE_PID"
 start_game
 play_to_win
 go_on
 close_and_wait "still opening"
-[ "$(modus)" = 1 ] || fail "the close did not save the mode (still opening): Modus=$(modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "the close did not save the mode (still opening): Modus=$(ini_value Modus)"
 kill -CONT "$PULSE_PID"
 pactl info >/dev/null || fail "the sound server does not answer once resumed"
 

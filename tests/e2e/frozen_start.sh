@@ -3,11 +3,9 @@
 # X server, the Wayland compositor or the session manager frozen before the window has shown,
 # SIGTERM ends the game at once with exit code 0, and KRK.Ini is left as it was.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n' >"$ini"
-cp "$ini" "$WORK/ini.before"
-stamp() { stat -c '%i %Y.%y' "$ini"; }
+write_ini '[Config]' Start=0 Modus=1 '[Stand]' Siege_KRK=3 Siege_Spieler=4 Unentschieden=5
+cp "$INI" "$WORK/ini.before"
+stamp() { stat -c '%i %Y.%y' "$INI"; }
 before=$(stamp)
 
 # Waits until the game has loaded the library $1 (its platform), then stops the game, the peer $2
@@ -38,7 +36,7 @@ term() {
   kill -0 "$GAME_PID" 2>/dev/null && fail "$1: the game is still running after SIGTERM"
   wait "$GAME_PID" || rc=$?
   [ "$rc" = 0 ] || fail "$1: exit code $rc, not 0: $(cat "$WORK/game.log")"
-  cmp -s "$ini" "$WORK/ini.before" || fail "$1: KRK.Ini changed: $(tr '\r' ' ' <"$ini")"
+  cmp -s "$INI" "$WORK/ini.before" || fail "$1: KRK.Ini changed: $(ini_text)"
   echo "$1: gone $gone ms after SIGTERM"
 }
 

@@ -16,14 +16,11 @@ source "$(dirname "$0")/lib.sh"
 
 mount -t tmpfs -o size=64k,mode=0755 krk-full "$XDG_CONFIG_HOME" ||
   { echo "SKIP: a tmpfs cannot be mounted here"; exit 77; }
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-{
-  printf '; written by hand\r\n[Config]\r\nStart=0\r\nModus=1\r\nSprache=0\r\n\r\n'
-  printf '[Stand]\r\nSpieler_Name=J\xfcrgen\r\nSiege_KRK=7\r\nSiege_Spieler=41\r\nUnentschieden=3\r\n\r\n[Notizen]\r\n'
-  for n in $(seq 100); do printf 'Zeile%d=noch eine Zeile, damit die Datei gut 6 KB hat\r\n' "$n"; done
-} >"$ini"
-cp "$ini" "$WORK/old.ini"
+notes=()
+for n in $(seq 100); do notes+=("Zeile$n=noch eine Zeile, damit die Datei gut 6 KB hat"); done
+write_ini '; written by hand' '[Config]' Start=0 Modus=1 Sprache=0 '' '[Stand]' $'Spieler_Name=J\xfcrgen' \
+  Siege_KRK=7 Siege_Spieler=41 Unentschieden=3 '' '[Notizen]' "${notes[@]}"
+cp "$INI" "$WORK/old.ini"
 # 4 KiB kept aside, the rest filled.
 dd if=/dev/zero of="$XDG_CONFIG_HOME/spare" bs=4096 count=1 status=none
 dd if=/dev/zero of="$XDG_CONFIG_HOME/fill" bs=4096 status=none 2>/dev/null || true
@@ -73,15 +70,15 @@ wait_box "no byte free"
 sleep 0.3
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended after the refused save"
 xdotool search --onlyvisible --name '^Krakelino$' >/dev/null 2>&1 || fail "the window closed after the refused save"
-cmp -s "$ini" "$WORK/old.ini" || fail "no byte free: KRK.Ini changed ($(stat -c %s "$ini") bytes)"
+cmp -s "$INI" "$WORK/old.ini" || fail "no byte free: KRK.Ini changed ($(stat -c %s "$INI") bytes)"
 
 # Round 2: 4 KiB free, less than the file. Refused again; a second refusal ends the game.
 rm "$XDG_CONFIG_HOME/fill2"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_box "4 KiB free"
 wait_exit
-cmp -s "$ini" "$WORK/old.ini" || fail "4 KiB free: KRK.Ini changed ($(stat -c %s "$ini") bytes)"
-leftovers=$(ls -A "$XDG_CONFIG_HOME/krakelino")
+cmp -s "$INI" "$WORK/old.ini" || fail "4 KiB free: KRK.Ini changed ($(stat -c %s "$INI") bytes)"
+leftovers=$(ls -A "$INI_DIR")
 [ "$leftovers" = KRK.Ini ] || fail "left in the folder: $leftovers"
 umount "$XDG_CONFIG_HOME"
 echo "e2e full disk: passed"

@@ -5,28 +5,27 @@
 # compositor (sway, played through its own seat) is killed. The saves happen in the
 # background during play: the test waits for them on the file's contents.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-initial=$'; written by hand\r\n[Config]\r\nStart=0\r\nModus=1\r\n[Notizen]\r\nfrei=ja\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n'
-
-value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
-games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
+# The file as each case starts with it, with lines of the player's own that the game keeps.
+write_initial() {
+  write_ini '; written by hand' '[Config]' Start=0 Modus=1 '[Notizen]' frei=ja '[Stand]' Siege_KRK=3 \
+    Siege_Spieler=4 Unentschieden=5
+}
 
 # The file holds all seven keys once each, in one piece, with 13 games and Modus $1.
 holds() {
-  [ -f "$ini" ] || return 1
-  [ "$(games)" = 13 ] && [ "$(value Modus)" = "$1" ] || return 1
+  [ -f "$INI" ] || return 1
+  [ "$(ini_games)" = 13 ] && [ "$(ini_value Modus)" = "$1" ] || return 1
   local key
   for key in Start Modus Sprache Spieler_Name Siege_KRK Siege_Spieler Unentschieden; do
-    [ "$(grep -ac "^$key=" "$ini")" = 1 ] || return 1
+    [ "$(grep -ac "^$key=" "$INI")" = 1 ] || return 1
   done
-  grep -aq '^; written by hand' "$ini" && grep -aq '^frei=ja' "$ini"
+  grep -aq '^; written by hand' "$INI" && grep -aq '^frei=ja' "$INI"
 }
 
 # Waits, with a bound that only catches a hang, until the file holds the game and the change.
 wait_saved() {
   for _ in $(seq 400); do holds 0 && return 0; sleep 0.025; done
-  fail "$1: KRK.Ini lacks the finished game or Ctrl+U's change: $(tr '\r' ' ' <"$ini" 2>/dev/null)"
+  fail "$1: KRK.Ini lacks the finished game or Ctrl+U's change: $(ini_text)"
 }
 
 # Waits, bounded, for the game to end; sets RC to its exit code.
@@ -53,7 +52,7 @@ play_and_change() {
 
 # The X server's death comes last: a new X server after a killed one may take its number.
 # ---- (4) The Wayland compositor goes away -------------------------------------------------------
-printf '%s' "$initial" >"$ini"
+write_initial
 start_sway
 start_sway_game
 sway_wait_window Krakelino
@@ -68,10 +67,10 @@ wait_saved "before sway went"
 kill -9 "$SWAY_PID"
 wait_end "sway killed"
 ended_with_one_line "sway killed" 1
-holds 0 || fail "sway killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+holds 0 || fail "sway killed: KRK.Ini is not whole: $(ini_text)"
 
 # ---- (2) kill -9, as the OOM killer sends it ----------------------------------------------------
-printf '%s' "$initial" >"$ini"
+write_initial
 start_x
 start_game
 play_and_change
@@ -79,12 +78,12 @@ wait_saved "before kill -9"
 kill -9 "$GAME_PID"
 wait_end "kill -9"
 [ "$RC" = 137 ] || fail "kill -9: exit code $RC"
-holds 0 || fail "kill -9: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
-leftovers=$(ls -A "$(dirname "$ini")")
+holds 0 || fail "kill -9: KRK.Ini is not whole: $(ini_text)"
+leftovers=$(ls -A "$INI_DIR")
 [ "$leftovers" = KRK.Ini ] || fail "kill -9: left in the folder: $leftovers"
 
 # ---- (1) The X server goes away -----------------------------------------------------------------
-printf '%s' "$initial" >"$ini"
+write_initial
 start_x
 xvfb=${PIDS[-2]}  # start_x started Xvfb, then openbox
 start_game
@@ -94,6 +93,6 @@ kill -9 "$xvfb"
 wait_end "X server killed"
 ended_with_one_line "X server killed" 1
 grep -q "X11 connection broke" "$WORK/game.log" || fail "X server killed: $(cat "$WORK/game.log")"
-holds 0 || fail "X server killed: KRK.Ini is not whole: $(tr '\r' ' ' <"$ini")"
+holds 0 || fail "X server killed: KRK.Ini is not whole: $(ini_text)"
 
 echo "e2e hostile_end: passed"

@@ -37,6 +37,38 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# ---- The settings file ---------------------------------------------------------------------
+
+# Where the game keeps its settings and tallies under this test's XDG_CONFIG_HOME: the folder
+# and the file in it.
+INI_DIR=$XDG_CONFIG_HOME/krakelino
+INI=$INI_DIR/KRK.Ini
+
+# The value of the key $1 in the settings file, without the line's CR; $2 (nothing unless
+# given) when the key or the whole file is not there.
+ini_value() {
+  local line
+  line=$(grep -a "^$1=" "$INI" 2>/dev/null) || { echo "${2:-}"; return 0; }
+  line=${line//$'\r'/}
+  echo "${line#*=}"
+}
+
+# The games the settings file counts: the computer's wins, the player's and the draws, a
+# tally that is not there taken as 0.
+ini_games() {
+  echo $(($(ini_value Siege_KRK 0) + $(ini_value Siege_Spieler 0) + $(ini_value Unentschieden 0)))
+}
+
+# The settings file on one line, for a failure's message; nothing when there is no file.
+ini_text() { tr -s '\r\n' ' ' 2>/dev/null <"$INI" || true; }
+
+# Writes the settings file afresh, its folder made first: one line an argument, each ended
+# with CR LF, as the game writes them.
+write_ini() {
+  mkdir -p "$INI_DIR"
+  printf '%s\r\n' "$@" >"$INI"
+}
+
 # Every wait below is a poll on what it waits for, bounded in seconds of the clock; the bounds
 # only catch what never comes, and are wide, for a machine busy with other work.
 

@@ -3,13 +3,10 @@
 # save is silent; when it is refused it does not count, and the next close saves again and
 # reports with the refusal box.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n' >"$ini"
+write_ini '[Config]' Start=0 Modus=1
 start_x
 start_session_manager
 
-value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
 windows() { xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l; }
 
 # ---- A logout saves, silently, and the game goes on when it is cancelled ---------------------
@@ -18,7 +15,7 @@ wait_sm 2 registered
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 echo save >&7
 wait_sm 3 "saved 1"
-[ "$(value Modus)" = 0 ] || fail "the logout did not save the mode: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 0 ] || fail "the logout did not save the mode: Modus=$(ini_value Modus)"
 sleep 0.3
 [ "$(windows)" = 1 ] || fail "a box showed at the logout"
 xdotool windowactivate --sync "$MAIN" key alt+F4
@@ -26,8 +23,8 @@ wait_exit
 wait "$GAME_PID" || fail "the close after the logout ended with $?"
 
 # ---- A refused logout save: the next close reports -----------------------------------------
-mv "$XDG_CONFIG_HOME/krakelino" "$WORK/kept"
-printf 'no folder\n' >"$XDG_CONFIG_HOME/krakelino"
+mv "$INI_DIR" "$WORK/kept"
+printf 'no folder\n' >"$INI_DIR"
 # With no file to read the game has its defaults: the strong mode on, which the kept file has off.
 start_game
 wait_sm 4 registered
@@ -42,11 +39,11 @@ kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the refusal"
 xdotool key Return
 for _ in $(seq 100); do [ "$(windows)" = 1 ] && break; sleep 0.05; done
 # The player mends the cause and closes again: saved now.
-rm "$XDG_CONFIG_HOME/krakelino"
-mv "$WORK/kept" "$XDG_CONFIG_HOME/krakelino"
+rm "$INI_DIR"
+mv "$WORK/kept" "$INI_DIR"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
 wait "$GAME_PID" || fail "the close after the mend ended with $?"
-[ "$(value Modus)" = 1 ] || fail "the close after the mend did not save the mode: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "the close after the mend did not save the mode: Modus=$(ini_value Modus)"
 echo quit >&7
 echo "e2e logout: passed"

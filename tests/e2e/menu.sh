@@ -51,8 +51,7 @@ b=$(board_like '^[^123]*[123][^123]*$')
 menu e e Return                         # "&English" and "&End" share their key: the second is End
 wait_exit
 
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-[ -f "$ini" ] || fail "no settings file written"
+[ -f "$INI" ] || fail "no settings file written"
 expected=$(printf '[Config]\r\nStart=1\r\nModus=0\r\nSprache=30\r\n\r\n[Stand]\r\nSpieler_Name=Anna\r\nSiege_KRK=0\r\nSiege_Spieler=0\r\nUnentschieden=0\r\n')
-[ "$(cat "$ini")" = "$expected" ] || { cat -A "$ini" >&2; fail "settings file holds something else"; }
+[ "$(cat "$INI")" = "$expected" ] || { cat -A "$INI" >&2; fail "settings file holds something else"; }
 echo "e2e menu: passed"

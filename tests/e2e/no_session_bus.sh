@@ -25,12 +25,7 @@ children() { ps -o pid=,stat=,args= --ppid "$GAME_PID" || true; }
 # The D-Bus atoms of the X display: dbus-launch makes them when it looks for a bus to join.
 bus_atoms() { xlsatoms | grep _DBUS_ || true; }
 
-start_pulse $RATE
-start_rec
-mkdir -p "$XDG_CONFIG_HOME/krakelino"
-printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$XDG_CONFIG_HOME/krakelino/KRK.Ini"
-start_x
-start_game
+start_recorded_game
 [ -z "$(children)" ] || fail "the game started processes as its window came up: $(children)"
 
 # ---- A win, heard to its end ----------------------------------------------------------------

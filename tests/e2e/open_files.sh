@@ -11,7 +11,6 @@ exec "$REAL_GAME" "$@"
 EOF
 chmod +x "$GAME"
 export REAL_GAME
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 
 start_x
 start_game
@@ -22,8 +21,6 @@ read -r soft hard < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$GAME_PID/
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 close_game_quietly
 
-tally() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r') || true; v=${v#*=}; echo "${v:-0}"; }
-[ -f "$ini" ] || fail "no KRK.Ini after a game"
-[ $(($(tally Siege_KRK) + $(tally Siege_Spieler) + $(tally Unentschieden))) = 1 ] ||
-  fail "one game played, tallies saved: $(tr -d '\r' <"$ini" | tr '\n' ' ')"
+[ -f "$INI" ] || fail "no KRK.Ini after a game"
+[ "$(ini_games)" = 1 ] || fail "one game played, tallies saved: $(ini_text)"
 echo "e2e open files: passed ($RESULT; soft limit $soft)"

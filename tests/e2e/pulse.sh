@@ -4,6 +4,20 @@
 
 RATE=22050
 
+# The settings of the games played here, written afresh: the player starts, against the plain
+# computer.
+write_plain_settings() { write_ini '[Config]' Start=0 Modus=0; }
+
+# The start of a test that hears the game's wins: the server with its sink recorded from now
+# on, then the game, with the settings above, up on an X server of its own.
+start_recorded_game() {
+  start_pulse "$RATE"
+  start_rec
+  write_plain_settings
+  start_x
+  start_game
+}
+
 # Starts the server: a null sink "krk_test" at rate $1 (RATE when not given), or with
 # "nosink" as $2 no sink at all; reached only through its own socket, no other server is
 # asked, none is spawned. Sets PULSE_PID. May be called again after stop_pulse: the same

@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
 # A game whose result box has shown is in KRK.Ini, even when the game gets kill -9 the moment
 # the box maps, and even while another program keeps writing and syncing a file of its own on
-# the same disk, which makes every sync of the game's save wait behind it. Twenty games, each in
-# a run of its own that ends that way: KRK.Ini counts all twenty.
+# the same disk, which makes every sync of the game's save wait behind it. Twenty games (ROUNDS
+# sets how many), each in a run of its own that ends that way: KRK.Ini counts them all.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-rounds=20
-
-# A tally of KRK.Ini; 0 before the first save.
-value() { local v; v=$(grep -a "^$1=" "$ini" 2>/dev/null | tr -d '\r'); v=${v#*=}; echo "${v:-0}"; }
-games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
+rounds=${ROUNDS:-20}
 
 # 4 MiB written and synced, again and again, beside KRK.Ini's folder.
 python3 "$(dirname "$0")/../../bench/sync_loop.py" "$XDG_CONFIG_HOME/other-file" &
@@ -32,7 +27,7 @@ read_board() {
 
 killed=$WORK/killed
 for round in $(seq "$rounds"); do
-  before=$(games)
+  before=$(ini_games)
   rm -f "$killed"
   start_game
   # Ends the game with kill -9 as soon as a second window of it (the result box) is mapped;
@@ -82,7 +77,7 @@ for round in $(seq "$rounds"); do
   rc=0
   wait "$GAME_PID" || rc=$?
   [ "$rc" = 137 ] || fail "round $round: the game ended with $rc, not by kill -9: $(cat "$WORK/game.log")"
-  after=$(games)
+  after=$(ini_games)
   [ "$after" = $((before + 1)) ] ||
     fail "round $round: KRK.Ini counts $after games, not $((before + 1)): the game whose box showed was lost"
   echo "round $round: the game was killed as its box showed, and is in KRK.Ini (${SECONDS} s)"

@@ -3,13 +3,8 @@
 # and end the program with exit code 0, also while a box of the game is open. A save that is
 # refused ends it with exit code 1 and a line on standard error, no box.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n' >"$ini"
+write_ini '[Config]' Start=0 Modus=1 '[Stand]' Siege_KRK=3 Siege_Spieler=4 Unentschieden=5
 start_x
-
-value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
-games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
 
 # Sends signal $1 and waits, with a bound that only catches a hang, for the game to end with
 # exit code $2.
@@ -32,8 +27,8 @@ start_game
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 end_by TERM 0 "after a game"
-[ "$(value Modus)" = 0 ] || fail "the changed mode was not saved: Modus=$(value Modus)"
-[ "$(games)" = 13 ] || fail "the finished game was not counted: $(games) games"
+[ "$(ini_value Modus)" = 0 ] || fail "the changed mode was not saved: Modus=$(ini_value Modus)"
+[ "$(ini_games)" = 13 ] || fail "the finished game was not counted: $(ini_games) games"
 
 # ---- SIGTERM with the "Fehler" box open --------------------------------------------------------
 start_game
@@ -44,13 +39,13 @@ for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
 click_cell "$taken"
 wait_window Fehler >/dev/null
 end_by TERM 0 "Fehler box open"
-[ "$(value Modus)" = 1 ] || fail "the mode was not saved with the Fehler box open: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "the mode was not saved with the Fehler box open: Modus=$(ini_value Modus)"
 
 # ---- SIGHUP with a result box open -------------------------------------------------------------
 start_game
 play_until_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 end_by HUP 0 "result box open"
-[ "$(games)" = 14 ] || fail "the game of the open result box was not counted: $(games) games"
+[ "$(ini_games)" = 14 ] || fail "the game of the open result box was not counted: $(ini_games) games"
 
 # ---- SIGINT with the name box open -------------------------------------------------------------
 start_game
@@ -60,15 +55,15 @@ xdotool key n n Return
 wait_window "Dein Name..." >/dev/null
 xdotool type --delay 20 "Zora"
 end_by INT 0 "name box open"
-[ "$(value Modus)" = 0 ] || fail "the mode was not saved with the name box open: Modus=$(value Modus)"
-[ -z "$(value Spieler_Name | grep Zora)" ] || fail "the name box's text counted as given"
+[ "$(ini_value Modus)" = 0 ] || fail "the mode was not saved with the name box open: Modus=$(ini_value Modus)"
+[ -z "$(ini_value Spieler_Name | grep Zora)" ] || fail "the name box's text counted as given"
 
 # ---- SIGTERM with the About box open -----------------------------------------------------------
 start_game
 xdotool windowactivate --sync "$MAIN" key ctrl+u ctrl+p
 wait_window "Über Krakelino..." >/dev/null
 end_by TERM 0 "About box open"
-[ "$(value Modus)" = 1 ] || fail "the mode was not saved with the About box open: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "the mode was not saved with the About box open: Modus=$(ini_value Modus)"
 
 # ---- SIGTERM right at the start -----------------------------------------------------------------
 # No code of the program runs before its main (the dynamic loader's few milliseconds): the first
@@ -83,7 +78,7 @@ caught() { # pid: the program has exec'd and catches SIGTERM
   done <"/proc/$1/status"
   return 1
 }
-before="$(value Modus) $(games)"
+before="$(ini_value Modus) $(ini_games)"
 early=0
 for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   "$GAME" >"$WORK/game.log" 2>&1 &
@@ -101,20 +96,20 @@ for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   kill -TERM "$GAME_PID"
   [[ -n $maps && $maps != *libqxcb* ]] && early=$((early + 1))
   ends_with TERM 0 "at the start, $offset s after the handler"
-  [ "$(value Modus) $(games)" = "$before" ] || fail "at the start, $offset s: the settings changed: $(cat "$ini")"
+  [ "$(ini_value Modus) $(ini_games)" = "$before" ] || fail "at the start, $offset s: the settings changed: $(ini_text)"
 done
 # The handler is in place before the toolkit starts, not only once the window is made.
 [ "$early" -gt 0 ] || fail "SIGTERM was caught only once the toolkit had started"
 
 # ---- A refused save: a file where the folder should be -----------------------------------------
-saved=$(cat "$ini")
-mv "$XDG_CONFIG_HOME/krakelino" "$WORK/kept"
-printf 'no folder\n' >"$XDG_CONFIG_HOME/krakelino"
+saved=$(cat "$INI")
+mv "$INI_DIR" "$WORK/kept"
+printf 'no folder\n' >"$INI_DIR"
 start_game
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 end_by TERM 1 "save refused"
 grep -q "could not be saved" "$WORK/game.log" || fail "no word of the refused save: $(cat "$WORK/game.log")"
-[ "$(cat "$XDG_CONFIG_HOME/krakelino")" = "no folder" ] || fail "the file in the folder's place was changed"
+[ "$(cat "$INI_DIR")" = "no folder" ] || fail "the file in the folder's place was changed"
 [ "$(cat "$WORK/kept/KRK.Ini")" = "$saved" ] || fail "the settings changed"
 
 echo "e2e session_end: passed"

@@ -4,13 +4,9 @@
 # when the game starts, or greets and then stays silent, does not hold up its window for long,
 # and gets no client that way.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-mkdir -p "$(dirname "$ini")"
-printf '[Config]\r\nStart=0\r\nModus=1\r\n[Stand]\r\nSiege_KRK=3\r\nSiege_Spieler=4\r\nUnentschieden=5\r\n' >"$ini"
+write_ini '[Config]' Start=0 Modus=1 '[Stand]' Siege_KRK=3 Siege_Spieler=4 Unentschieden=5
 start_x
 
-value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
-games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
 # The processor time the game has taken, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat"; }
 now_ticks() { echo $(($(date +%s%N) * $(getconf CLK_TCK) / 1000000000)); }
@@ -56,12 +52,12 @@ xdotool windowactivate --sync "$MAIN" key ctrl+u
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 kill -KILL "$SM_PID"
 # Saved as it was played: the tally and the change are on disk while the game still runs.
-for _ in $(seq 100); do [ "$(value Modus)" = 0 ] && [ "$(games)" = 13 ] && break; sleep 0.05; done
-[ "$(value Modus)" = 0 ] && [ "$(games)" = 13 ] ||
-  fail "manager killed: not saved during play: Modus=$(value Modus), $(games) games"
+for _ in $(seq 100); do [ "$(ini_value Modus)" = 0 ] && [ "$(ini_games)" = 13 ] && break; sleep 0.05; done
+[ "$(ini_value Modus)" = 0 ] && [ "$(ini_games)" = 13 ] ||
+  fail "manager killed: not saved during play: Modus=$(ini_value Modus), $(ini_games) games"
 outlives "manager killed"
-[ "$(value Modus)" = 0 ] || fail "manager killed: the change was not saved: Modus=$(value Modus)"
-[ "$(games)" = 13 ] || fail "manager killed: the game was not counted: $(games) games"
+[ "$(ini_value Modus)" = 0 ] || fail "manager killed: the change was not saved: Modus=$(ini_value Modus)"
+[ "$(ini_games)" = 13 ] || fail "manager killed: the game was not counted: $(ini_games) games"
 
 # ---- The manager quits -----------------------------------------------------------------------
 start_session_manager
@@ -70,7 +66,7 @@ wait_sm 2 registered
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 echo quit >&7
 outlives "manager quit"
-[ "$(value Modus)" = 1 ] || fail "manager quit: the change was not saved: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "manager quit: the change was not saved: Modus=$(ini_value Modus)"
 
 # ---- The manager crashes right after asking for a save ------------------------------------------
 # The game reads the request only once the manager is gone: its answer goes to a closed socket.
@@ -83,10 +79,10 @@ echo crash >&7
 wait "$SM_PID" || true
 kill -CONT "$GAME_PID"
 # The request is still honoured: the save for the logout is there before any close.
-for _ in $(seq 100); do [ "$(value Modus)" = 0 ] && break; sleep 0.05; done
-[ "$(value Modus)" = 0 ] || fail "manager crashed: the save it asked for is not there: Modus=$(value Modus)"
+for _ in $(seq 100); do [ "$(ini_value Modus)" = 0 ] && break; sleep 0.05; done
+[ "$(ini_value Modus)" = 0 ] || fail "manager crashed: the save it asked for is not there: Modus=$(ini_value Modus)"
 outlives "manager crashed after asking for a save"
-[ "$(value Modus)" = 0 ] || fail "manager crashed: the change was not saved: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 0 ] || fail "manager crashed: the change was not saved: Modus=$(ini_value Modus)"
 
 # ---- The manager reports fatal protocol errors ---------------------------------------------------
 # Each is one line; the game plays on, and the link, which the manager keeps, still serves a
@@ -103,7 +99,7 @@ answers_a_move "protocol errors"
 xdotool windowactivate --sync "$MAIN" key ctrl+u
 echo save >&7
 wait_sm 3 "saved 1"
-[ "$(value Modus)" = 1 ] || fail "protocol errors: the logout did not save: Modus=$(value Modus)"
+[ "$(ini_value Modus)" = 1 ] || fail "protocol errors: the logout did not save: Modus=$(ini_value Modus)"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
 wait "$GAME_PID" || fail "protocol errors: the close ended with $?"

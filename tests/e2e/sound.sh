@@ -8,14 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 
-start_pulse $RATE
-start_rec
-
-# The player starts, against the plain computer.
-mkdir -p "$XDG_CONFIG_HOME/krakelino"
-printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$XDG_CONFIG_HOME/krakelino/KRK.Ini"
-start_x
-start_game
+start_recorded_game
 
 # Up and painted, and nothing asked of the sound server yet.
 wait_sink_idle "before any sound"

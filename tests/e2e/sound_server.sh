@@ -7,8 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 
-mkdir -p "$XDG_CONFIG_HOME/krakelino"
-printf '[Config]\r\nStart=0\r\nModus=0\r\n' >"$XDG_CONFIG_HOME/krakelino/KRK.Ini"
+write_plain_settings
 
 # ---- No sink ------------------------------------------------------------------------------------
 start_pulse $RATE nosink

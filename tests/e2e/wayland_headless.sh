@@ -26,5 +26,5 @@ kill -0 "$GAME_PID" 2>/dev/null && fail "SIGTERM did not end the game"
 rc=0
 wait "$GAME_PID" || rc=$?
 [ "$rc" = 0 ] || fail "SIGTERM should end the game with 0, it ended with $rc"
-[ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "SIGTERM did not save"
+[ -f "$INI" ] || fail "SIGTERM did not save"
 echo "e2e wayland_headless: passed (board at $bx,$by; SIGTERM exit $rc)"

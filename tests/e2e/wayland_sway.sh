@@ -4,8 +4,6 @@
 # a refused press brings the "Fehler" box over the game, the About box is a child of the game's
 # window, a game played to its end raises the tally in KRK.Ini, and Alt+F4 saves and ends.
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
-value() { local v; v=$(grep -a "^$1=" "$ini" | tr -d '\r'); echo "${v#*=}"; }
 
 start_xvfb
 start_sway
@@ -55,8 +53,8 @@ case $result in
 esac
 # Saved in the background before the box opens: waited for on the file, with a wide bound.
 end=$((SECONDS + 30))
-until [ -f "$ini" ] && [ "$(value "$key")" = 1 ]; do
-  [ "$SECONDS" -lt "$end" ] || fail "after '$result' KRK.Ini lacks $key=1: $(tr '\r' ' ' <"$ini" 2>/dev/null)"
+until [ -f "$INI" ] && [ "$(ini_value "$key")" = 1 ]; do
+  [ "$SECONDS" -lt "$end" ] || fail "after '$result' KRK.Ini lacks $key=1: $(ini_text)"
   sleep 0.05
 done
 sway_input key Return
@@ -68,7 +66,6 @@ wait_exit
 rc=0
 wait "$GAME_PID" || rc=$?
 [ "$rc" = 0 ] || fail "Alt+F4 should end the game with 0, it ended with $rc"
-[ "$(value Modus)" = 0 ] || { cat -A "$ini" >&2; fail "the settings file lacks Ctrl+U's change"; }
-[ "$(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden)))" = 1 ] ||
-  { cat -A "$ini" >&2; fail "the settings file should hold the one game played"; }
+[ "$(ini_value Modus)" = 0 ] || { cat -A "$INI" >&2; fail "the settings file lacks Ctrl+U's change"; }
+[ "$(ini_games)" = 1 ] || { cat -A "$INI" >&2; fail "the settings file should hold the one game played"; }
 echo "e2e wayland_sway: passed ($result)"

@@ -3,17 +3,13 @@
 # exit code 1 and at most one line on standard error, leaves no process of its own behind, and
 # KRK.Ini holds every game's tally. ROUNDS sets how many times (20).
 source "$(dirname "$0")/lib.sh"
-ini=$XDG_CONFIG_HOME/krakelino/KRK.Ini
 rounds=${ROUNDS:-20}
-
-value() { local v; v=$(grep -a "^$1=" "$ini" 2>/dev/null | tr -d '\r'); echo "${v#*=}"; }
-games() { echo $(($(value Siege_KRK) + $(value Siege_Spieler) + $(value Unentschieden))); }
 
 # Waits, with a bound that only catches a hang, until KRK.Ini counts $1 games.
 wait_games() {
   local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -f "$ini" ] && [ "$(games)" = "$1" ] && return 0; sleep 0.05; done
-  fail "$2: KRK.Ini does not count $1 games: $(tr '\r' ' ' <"$ini" 2>/dev/null)"
+  while [ "$SECONDS" -lt "$end" ]; do [ -f "$INI" ] && [ "$(ini_games)" = "$1" ] && return 0; sleep 0.05; done
+  fail "$2: KRK.Ini does not count $1 games: $(ini_text)"
 }
 
 # Every process started with the mark $1 in its environment, the game's children and theirs
@@ -48,7 +44,7 @@ for round in $(seq "$rounds"); do
   end=$((SECONDS + 30))
   while [ -n "$left" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; left=$(marked "$mark"); done
   [ -z "$left" ] || fail "$at: left running: $(ps -o pid=,args= -p "${left//$'\n'/,}" 2>/dev/null)"
-  [ "$(games)" = "$round" ] || fail "$at: KRK.Ini lost the game: $(tr '\r' ' ' <"$ini")"
+  [ "$(ini_games)" = "$round" ] || fail "$at: KRK.Ini lost the game: $(ini_text)"
   echo "$at: the game gone about $gone ms after the X server${lines:+, $lines line(s) on standard error}"
   # The window manager goes with its X server; waited for, so that none piles up.
   wm=${PIDS[-2]}
