@@ -67,7 +67,8 @@ shown=$(xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l)
 [ "$shown" = 1 ] || fail "a box showed during play: $shown windows titled Krakelino"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_box "no byte free"
-sleep 0.3
+# The board takes input again: the close was refused, not merely slow.
+caught_up
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended after the refused save"
 xdotool search --onlyvisible --name '^Krakelino$' >/dev/null 2>&1 || fail "the window closed after the refused save"
 cmp -s "$INI" "$WORK/old.ini" || fail "no byte free: KRK.Ini changed ($(stat -c %s "$INI") bytes)"

@@ -16,7 +16,7 @@ xdotool windowactivate --sync "$MAIN" key ctrl+u
 echo save >&7
 wait_sm 3 "saved 1"
 [ "$(ini_value Modus)" = 0 ] || fail "the logout did not save the mode: Modus=$(ini_value Modus)"
-sleep 0.3
+caught_up
 [ "$(windows)" = 1 ] || fail "a box showed at the logout"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
@@ -30,7 +30,7 @@ start_game
 wait_sm 4 registered
 echo save >&7
 wait_sm 5 "saved 1"
-sleep 0.3
+caught_up
 [ "$(windows)" = 1 ] || fail "a box showed at the refused logout save"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 for _ in $(seq 100); do [ "$(windows)" = 2 ] && break; sleep 0.05; done
