@@ -53,8 +53,9 @@ stop_orca() {
 # Waits (at most $2 seconds, 60 by default: a loaded machine or a sanitizer build is slow) for
 # an utterance after the last one heard that starts with $1; moves past it and sets LAST to it.
 said() {
-  local want=$1 limit=${2:-60} n
-  for _ in $(seq $((limit * 20))); do
+  local want=$1 n
+  local end=$((SECONDS + ${2:-60}))
+  while [ "$SECONDS" -lt "$end" ]; do
     n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
       '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
     if [ -n "$n" ]; then
