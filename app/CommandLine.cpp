@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "settings/SettingsFile.h"
+
 namespace {
 
 // The toolkit's own options (QGuiApplication, QApplication and the X11 platform), each with
@@ -89,8 +91,8 @@ std::string Usage() {
          "      --version  show the version and exit\n"
          "\n"
          "Qt's own options, such as -platform, -display or -style, are passed on to Qt.\n"
-         "The settings and tallies live in $XDG_CONFIG_HOME/krakelino/KRK.Ini\n"
-         "(~/.config/krakelino/KRK.Ini).\n";
+         "The settings and tallies live in $XDG_CONFIG_HOME/" +
+         std::string(kSettingsFilePlace) + "\n(~/.config/" + kSettingsFilePlace + ").\n";
 }
 
 std::string MissingDisplay(const TCommandLine& line) {

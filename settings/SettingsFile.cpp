@@ -50,7 +50,7 @@ std::string SettingsFileNameFor(const char* configHome, const char* home,
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     folder += "/.config";
   }
-  return folder + "/krakelino/KRK.Ini";
+  return folder + "/" + kSettingsFilePlace;
 }
 
 namespace {

@@ -6,6 +6,9 @@
 #include "engine/Settings.h"
 #include "settings/SafeReplace.h"
 
+// Where KRK.Ini lies in the user's configuration folder.
+inline constexpr char kSettingsFilePlace[] = "krakelino/KRK.Ini";
+
 // $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
 // is unset, empty or relative (the XDG base-directory rules ignore a relative one), with the
 // home folder from the password database when HOME is unset, empty or relative: the same for

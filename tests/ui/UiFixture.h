@@ -70,7 +70,7 @@ class TUiFixture : public ::testing::Test {
     FileStore.reset();
   }
 
-  QString IniPath() const { return Home.path() + "/krakelino/KRK.Ini"; }
+  QString IniPath() const { return Home.path() + "/" + kSettingsFilePlace; }
   void WriteIni(const QByteArray& bytes) {
     QDir().mkpath(Home.path() + "/krakelino");
     QFile f(IniPath());
