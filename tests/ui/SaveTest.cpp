@@ -195,7 +195,7 @@ TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
 // change tries again. The close reports a refusal as it always did, and keeps the window open.
 TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
   qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
-  const std::string file = (Home.path() + "/blocker/config/krakelino/KRK.Ini").toStdString();
+  const std::string file = (Home.path() + "/blocker/config/").toStdString() + kSettingsFilePlace;
   BlockTheFolder(true);
   Start();
   Window->UguModus->trigger();
