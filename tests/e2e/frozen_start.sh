@@ -24,20 +24,20 @@ freeze_while_loading() {
   return 1
 }
 
-# SIGTERM ($1 says in which case), then a poll for the end: the bound only catches a game that
-# is held; the time it took is printed.
+# SIGTERM ($1 says in which case), then a poll for the end; the time it took is printed. The
+# bound is the check: a signal during the start ends the game at once, so 5 s on the clock tell
+# that from a start held by the frozen peer.
 term() {
-  local rc=0 sent gone
+  local rc=0 sent took
   kill -0 "$GAME_PID" 2>/dev/null || fail "$1: the game ended before the signal: $(cat "$WORK/game.log")"
   sent=${EPOCHREALTIME/./}
   kill -TERM "$GAME_PID"
-  for _ in $(seq 200); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
-  gone=$(((${EPOCHREALTIME/./} - sent) / 1000))
-  kill -0 "$GAME_PID" 2>/dev/null && fail "$1: the game is still running after SIGTERM"
+  wait_until 5 game_ended || fail "$1: the game is still running 5 s after SIGTERM"
+  took=$(((${EPOCHREALTIME/./} - sent) / 1000))
   wait "$GAME_PID" || rc=$?
   [ "$rc" = 0 ] || fail "$1: exit code $rc, not 0: $(cat "$WORK/game.log")"
   cmp -s "$INI" "$WORK/ini.before" || fail "$1: KRK.Ini changed: $(ini_text)"
-  echo "$1: gone $gone ms after SIGTERM"
+  echo "$1: gone $took ms after SIGTERM"
 }
 
 # ---- The X server --------------------------------------------------------------------------------

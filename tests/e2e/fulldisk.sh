@@ -33,29 +33,30 @@ start_x
 # A session bus of this test's own, for the accessibility bus through which the box is read.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$WORK/bus" >"$WORK/bus.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
+wait_until 30 test -s "$WORK/bus" || true
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_game
 
-# The refusal box: a box captioned "Krakelino" with the refusal as its text, read through the
-# accessibility bus; then closed with Enter.
-wait_box() {
-  local text=""
-  for _ in $(seq 50); do
-    text=$(/usr/bin/python3 "$(dirname "$0")/box_text.py" 2>/dev/null || true)
-    [[ $text == *$'box: Krakelino\nnach KRK.Ini kann nicht geschrieben werden.'* ]] && break
-    sleep 0.1
-  done
-  [[ $text == *$'box: Krakelino\nnach KRK.Ini kann nicht geschrieben werden.'* ]] || fail "$1: no refusal box; boxes seen: $text"
-  xdotool key Return
+# Whether the refusal box shows: a box captioned "Krakelino" with the refusal as its text, read
+# through the accessibility bus; BOXES holds the boxes seen.
+refusal_shows() {
+  BOXES=$(/usr/bin/python3 "$(dirname "$0")/box_text.py" 2>/dev/null || true)
+  [[ $BOXES == *$'box: Krakelino\nnach KRK.Ini kann nicht geschrieben werden.'* ]]
+}
+
+# Whether no more than one window is titled "Krakelino": the board's, with no box beside it.
+box_closed() {
   local ids
-  for _ in $(seq 200); do
-    ids=$(xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null || true)
-    [ "$(wc -w <<<"$ids")" -le 1 ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the box stays open"
+  ids=$(xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null || true)
+  [ "$(wc -w <<<"$ids")" -le 1 ]
+}
+
+# Waits for the refusal box, then closes it with Enter.
+wait_box() {
+  wait_until 60 refusal_shows || fail "$1: no refusal box; boxes seen: $BOXES"
+  xdotool key Return
+  wait_until 30 box_closed || fail "$1: the box stays open"
 }
 
 # Round 1: not a byte free. During play the saves are refused as well, silently: a changed mode

@@ -24,14 +24,12 @@ holds() {
 
 # Waits, with a bound that only catches a hang, until the file holds the game and the change.
 wait_saved() {
-  for _ in $(seq 400); do holds 0 && return 0; sleep 0.025; done
-  fail "$1: KRK.Ini lacks the finished game or Ctrl+U's change: $(ini_text)"
+  wait_until 60 holds 0 || fail "$1: KRK.Ini lacks the finished game or Ctrl+U's change: $(ini_text)"
 }
 
-# Waits, bounded, for the game to end; sets RC to its exit code.
+# Waits, with a bound that only catches a hang, for the game to end; sets RC to its exit code.
 wait_end() {
-  for _ in $(seq 400); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
-  kill -0 "$GAME_PID" 2>/dev/null && fail "$1: the game is still running 10 s later"
+  wait_until 60 game_ended || fail "$1: the game is still running 60 s later"
   RC=0
   wait "$GAME_PID" || RC=$?
 }

@@ -72,6 +72,20 @@ write_ini() {
 # Every wait below is a poll on what it waits for, bounded in seconds of the clock; the bounds
 # only catch what never comes, and are wide, for a machine busy with other work.
 
+# Runs "$@" every 0.05 s until it succeeds (true), or until $1 seconds (a whole number) of the
+# clock have passed (false). The bound is the clock's, not a count of looks: on a loaded
+# machine a look may itself take long. The clock is read after each look, so the last look ends
+# past the bound, and what came in time is not missed.
+wait_until() {
+  local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
 # An X server alone.
 start_xvfb() {
   rm -f "$WORK/display"
@@ -101,15 +115,17 @@ start_session_manager() {
   SM_PID=$!
   PIDS+=($SM_PID)
   exec 7>"$WORK/sm.in"
-  for _ in $(seq 100); do grep -q '^SESSION_MANAGER=' "$WORK/sm.out" && break; sleep 0.05; done
+  wait_until 30 grep -q '^SESSION_MANAGER=' "$WORK/sm.out" || true
   line=$(grep '^SESSION_MANAGER=' "$WORK/sm.out") || fail "the session manager did not start: $(cat "$WORK/sm.log")"
   export SESSION_MANAGER=${line#SESSION_MANAGER=}
 }
 
+# Whether the session manager's line number $1 is $2.
+sm_line_is() { [ "$(sed -n "$1p" "$WORK/sm.out")" = "$2" ]; }
+
 # Waits for the session manager's line number $1 to be $2.
 wait_sm() {
-  for _ in $(seq 200); do [ "$(sed -n "$1p" "$WORK/sm.out")" = "$2" ] && return 0; sleep 0.05; done
-  fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
+  wait_until 30 sm_line_is "$1" "$2" || fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
 }
 
 # Waits for a window whose title matches $1 exactly; prints its id.
@@ -256,11 +272,12 @@ click_cell() {
 
 count() { local s=$1 ch=$2; s=${s//[^$ch]/}; echo ${#s}; }
 
+# Whether the game's process has ended.
+game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+
 # Waits for the game to end by itself within a few seconds.
 wait_exit() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || return 0; sleep 0.05; done
-  fail "the game did not end"
+  wait_until 60 game_ended || fail "the game did not end"
 }
 
 # Ends the game with Alt+F4 and waits for it: exit code 0 and nothing said on standard error.

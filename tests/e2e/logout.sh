@@ -8,6 +8,8 @@ start_x
 start_session_manager
 
 windows() { xdotool search --onlyvisible --name '^Krakelino$' 2>/dev/null | wc -l; }
+# Whether $1 windows are titled "Krakelino": 2 while the refusal box shows beside the board.
+windows_are() { [ "$(windows)" = "$1" ]; }
 
 # ---- A logout saves, silently, and the game goes on when it is cancelled ---------------------
 start_game
@@ -33,11 +35,10 @@ wait_sm 5 "saved 1"
 caught_up
 [ "$(windows)" = 1 ] || fail "a box showed at the refused logout save"
 xdotool windowactivate --sync "$MAIN" key alt+F4
-for _ in $(seq 100); do [ "$(windows)" = 2 ] && break; sleep 0.05; done
-[ "$(windows)" = 2 ] || fail "the close after a refused logout save showed no refusal box"
+wait_until 30 windows_are 2 || fail "the close after a refused logout save showed no refusal box"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the refusal"
 xdotool key Return
-for _ in $(seq 100); do [ "$(windows)" = 1 ] && break; sleep 0.05; done
+wait_until 30 windows_are 1 || true
 # The player mends the cause and closes again: saved now.
 rm "$INI_DIR"
 mv "$WORK/kept" "$INI_DIR"

@@ -29,8 +29,10 @@ box=$(wait_window "About Krakelino...")
 # board's uncovered corner brings the board in front, and the click plays there.
 read -r bx by < <(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
 before=$(xdotool getwindowgeometry --shell "$box")
+# Whether the box has left the place it had.
+moved() { [ "$(xdotool getwindowgeometry --shell "$box")" != "$before" ]; }
 xdotool windowmove "$box" $((bx + 20)) $((by + 20))
-for _ in $(seq 200); do [ "$(xdotool getwindowgeometry --shell "$box")" != "$before" ] && break; sleep 0.05; done
+wait_until 30 moved || true
 xdotool mousemove --window "$MAIN" 290 290 click 1
 # The board's window and the About box, bottom to top.
 order() {
@@ -38,8 +40,10 @@ order() {
   stack=${stack#*# }
   tr -d ' ' <<<"$stack" | tr ',' '\n' | grep -nx -e "$(printf '0x%x' "$MAIN")" -e "$(printf '0x%x' "$box")" | cut -d: -f2 | tr '\n' ' '
 }
-for _ in $(seq 200); do [ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] && break; sleep 0.05; done
-[ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ] || fail "the board did not come in front of the About box: $stack"
+# Whether the board's window is above the About box.
+board_in_front() { [ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ]; }
+wait_until 30 board_in_front ||
+  fail "the board did not come in front of the About box: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 b=$(board_like '^.{8}O$')
 [ "${b:8:1}" = O ] || fail "the click on the board in front of the About box placed no ring: $b"
 menu a                                  # About on the shown box brings it to the front again

@@ -50,8 +50,7 @@ close_game_quietly
 
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$WORK/bus.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 600); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/bus" ] || fail "the user's bus did not start: $(cat "$WORK/bus.log")"
+wait_until 30 test -S "$XDG_RUNTIME_DIR/bus" || fail "the user's bus did not start: $(cat "$WORK/bus.log")"
 BUS=unix:path=$XDG_RUNTIME_DIR/bus
 
 # The process numbers of the bus's connections, one a line.

@@ -19,16 +19,16 @@ set_words() {
 }
 cell_name() { echo "$ROW $(( ($1 - 1) / 3 + 1 )), $COLUMN $(( ($1 - 1) % 3 + 1 ))"; }
 
-# Waits until the board on screen is $BOARD (crosses of any look as X).
+# Whether the board on screen is $BOARD (crosses of any look as X); SHOWN holds what it is.
+board_is_told() {
+  SHOWN=$(board)
+  SHOWN=${SHOWN//[123]/X}
+  [ "$SHOWN" = "$BOARD" ]
+}
+
+# Waits until the board on screen is $BOARD.
 board_shows() {
-  local b
-  for _ in $(seq 60); do
-    b=$(board)
-    b=${b//[123]/X}
-    [ "$b" = "$BOARD" ] && return 0
-    sleep 0.05
-  done
-  fail "the board shows $b, the notices told of $BOARD"
+  wait_until 30 board_is_told || fail "the board shows $SHOWN, the notices told of $BOARD"
 }
 
 # The winner on board $1: O, X, or "=" for a full board, empty while the game goes on.

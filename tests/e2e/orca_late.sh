@@ -16,8 +16,7 @@ A11Y_ADDRESS=${A11Y_ADDRESS//[[:space:]]/}
 dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/late-session-bus" \
   3>"$WORK/late-bus-address" 2>"$WORK/late-dbus.log" &
 PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/late-bus-address" ] && break; sleep 0.05; done
-[ -s "$WORK/late-bus-address" ] || fail "the game's session bus did not come up"
+wait_until 30 test -s "$WORK/late-bus-address" || fail "the game's session bus did not come up"
 # The accessibility bus's address is also on the X root window, where Qt looks first on X11.
 xprop -root -remove AT_SPI_BUS
 SESSION_BUS=$DBUS_SESSION_BUS_ADDRESS

@@ -3,24 +3,25 @@
 # lib.sh.
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# Whether the accessibility bus has its name on the session bus.
+a11y_bus_up() {
+  local owned
+  owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null || true)
+  [[ $owned == *"boolean true"* ]]
+}
+
 # A session bus of our own, the accessibility bus beside it, and the screen reader switched on.
 start_buses() {
   dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/session-bus" \
     3>"$WORK/bus-address" 2>"$WORK/dbus.log" &
   PIDS+=($!)
-  for _ in $(seq 100); do [ -s "$WORK/bus-address" ] && break; sleep 0.05; done
+  wait_until 30 test -s "$WORK/bus-address" || true
   export DBUS_SESSION_BUS_ADDRESS
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
   PIDS+=($!)
-  local owned=""
-  for _ in $(seq 200); do
-    owned=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null || true)
-    [[ $owned == *"boolean true"* ]] && break
-    sleep 0.05
-  done
-  [[ $owned == *"boolean true"* ]] || fail "the accessibility bus did not come up"
+  wait_until 30 a11y_bus_up || fail "the accessibility bus did not come up"
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null
 }
@@ -43,10 +44,13 @@ start_orca() {
   said "Screen reader on." 60
 }
 
+# Whether Orca has ended.
+orca_ended() { ! kill -0 "$ORCA_PID" 2>/dev/null; }
+
 stop_orca() {
   [ -n "${ORCA_PID:-}" ] || return 0
   kill -INT "$ORCA_PID" 2>/dev/null || true  # Orca leaves on SIGINT; it passes over SIGTERM
-  for _ in $(seq 100); do kill -0 "$ORCA_PID" 2>/dev/null || return 0; sleep 0.05; done
+  wait_until 30 orca_ended && return 0
   kill -KILL "$ORCA_PID" 2>/dev/null || true
 }
 

@@ -19,7 +19,9 @@ for i in 1 2 3 4 5 6 7 8 9; do case ${b:i-1:1} in [123]) taken=$i ;; esac; done
 click_cell "$taken"
 box=$(wait_window Fehler)
 # In the middle of the screen, frame and all (to a pixel).
-for _ in $(seq 40); do [[ $(xprop -id "$box" _NET_FRAME_EXTENTS) == *=* ]] && break; sleep 0.05; done
+# Whether the window manager has framed the box: it sets the frame's extents once it has.
+framed() { [[ $(xprop -id "$box" _NET_FRAME_EXTENTS) == *=* ]]; }
+wait_until 30 framed || true
 read -r fl fr ft fb < <(xprop -id "$box" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 read -r cx cy cw ch < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
   /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')

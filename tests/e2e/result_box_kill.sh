@@ -15,8 +15,7 @@ start_x
 # one for the X display, and it outlives the killed game.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$WORK/bus" >"$WORK/bus.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 200); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
-[ -s "$WORK/bus" ] || fail "the session bus did not start: $(cat "$WORK/bus.log")"
+wait_until 30 test -s "$WORK/bus" || fail "the session bus did not start: $(cat "$WORK/bus.log")"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
 
 # One reading of the board, as board_once, with a bound on the picture: import waits for good

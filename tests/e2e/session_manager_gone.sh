@@ -11,24 +11,32 @@ start_x
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat"; }
 now_ticks() { echo $(($(date +%s%N) * $(getconf CLK_TCK) / 1000000000)); }
 
+# Whether KRK.Ini holds the strong mode off (Ctrl+U's change) and, with 13 games, the game played.
+strong_mode_off() { [ "$(ini_value Modus)" = 0 ]; }
+saved_as_played() { strong_mode_off && [ "$(ini_games)" = 13 ]; }
+# Whether the game has told of both protocol errors, each in a line.
+both_errors_told() { [ "$(grep -c "reported an" "$WORK/game.log")" = 2 ]; }
+# Whether the game's window has the keyboard.
+has_keyboard() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ]; }
+
+# Whether the board shows one ring and one cross; SHOWN holds it.
+ring_and_answer() {
+  SHOWN=$(board)
+  [ "$(count "$SHOWN" O)" = 1 ] && [ "$(count "$SHOWN" 123)" = 1 ]
+}
+
 # A move on the bare board: the player's ring and the computer's answer show.
 answers_a_move() {
-  local b
   [ "$(board)" = "........." ] || fail "$1: the board is not bare: $(board)"
   click_cell 5
-  for _ in $(seq 40); do
-    b=$(board)
-    [ "$(count "$b" O)" = 1 ] && [ "$(count "$b" 123)" = 1 ] && return 0
-    sleep 0.05
-  done
-  fail "$1: no answer to a move: $b"
+  wait_until 30 ring_and_answer || fail "$1: no answer to a move: $SHOWN"
 }
 
 # The game is left with a broken link ($1 says how it broke): it runs on, says so once, does not
 # spin on the dead socket, answers a move, and its close saves the game and the change.
 outlives() {
   local ticks0 wall0 ticks wall
-  for _ in $(seq 100); do grep -q "session manager broke" "$WORK/game.log" && break; sleep 0.05; done
+  wait_until 30 grep -q "session manager broke" "$WORK/game.log" || true
   kill -0 "$GAME_PID" 2>/dev/null || fail "$1: the game ended: $(cat "$WORK/game.log")"
   grep -q "connection to the session manager broke" "$WORK/game.log" || fail "$1: no word of the broken link: $(cat "$WORK/game.log")"
   grep -q "ICE default IO error handler" "$WORK/game.log" && fail "$1: ICE's handler ran: $(cat "$WORK/game.log")"
@@ -52,8 +60,7 @@ xdotool windowactivate --sync "$MAIN" key ctrl+u
 play_to_result "Rudi Ratlos!" "Krakelino!" "Tja, tja..."
 kill -KILL "$SM_PID"
 # Saved as it was played: the tally and the change are on disk while the game still runs.
-for _ in $(seq 100); do [ "$(ini_value Modus)" = 0 ] && [ "$(ini_games)" = 13 ] && break; sleep 0.05; done
-[ "$(ini_value Modus)" = 0 ] && [ "$(ini_games)" = 13 ] ||
+wait_until 30 saved_as_played ||
   fail "manager killed: not saved during play: Modus=$(ini_value Modus), $(ini_games) games"
 outlives "manager killed"
 [ "$(ini_value Modus)" = 0 ] || fail "manager killed: the change was not saved: Modus=$(ini_value Modus)"
@@ -79,8 +86,7 @@ echo crash >&7
 wait "$SM_PID" || true
 kill -CONT "$GAME_PID"
 # The request is still honoured: the save for the logout is there before any close.
-for _ in $(seq 100); do [ "$(ini_value Modus)" = 0 ] && break; sleep 0.05; done
-[ "$(ini_value Modus)" = 0 ] || fail "manager crashed: the save it asked for is not there: Modus=$(ini_value Modus)"
+wait_until 30 strong_mode_off || fail "manager crashed: the save it asked for is not there: Modus=$(ini_value Modus)"
 outlives "manager crashed after asking for a save"
 [ "$(ini_value Modus)" = 0 ] || fail "manager crashed: the change was not saved: Modus=$(ini_value Modus)"
 
@@ -91,7 +97,7 @@ start_session_manager
 start_game
 wait_sm 2 registered
 echo error >&7
-for _ in $(seq 100); do [ "$(grep -c "reported an" "$WORK/game.log")" = 2 ] && break; sleep 0.05; done
+wait_until 30 both_errors_told || true
 kill -0 "$GAME_PID" 2>/dev/null || fail "protocol errors: the game ended: $(cat "$WORK/game.log")"
 grep -q "reported an ICE error" "$WORK/game.log" && grep -q "reported an XSMP error" "$WORK/game.log" ||
   fail "protocol errors: $(cat "$WORK/game.log")"
@@ -148,7 +154,7 @@ for silent in greeting registration; do
   [ "$(grep -c . "$WORK/game.log")" = 1 ] && grep -q "session manager does not answer" "$WORK/game.log" ||
     fail "silent manager ($silent): not the one line: $(cat "$WORK/game.log")"
   board >/dev/null
-  for _ in $(seq 600); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && break; sleep 0.05; done
+  wait_until 30 has_keyboard || true
   answers_a_move "silent manager ($silent)"
   xdotool windowactivate --sync "$MAIN" key alt+F4
   wait_exit

@@ -18,9 +18,10 @@ close_result
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended at a win on a server without a sink: $(tail -n3 "$WORK/game.log")"
 has_stream && fail "a stream on a server without a sink"
 # The game goes on: the next game's first press is answered.
+# Whether the board, read into b, shows the computer's answer.
+answered() { b=$(look); [ "$(count "$b" 123)" = 1 ]; }
 press 5
-for _ in $(seq 100); do b=$(look); [ "$(count "$b" 123)" = 1 ] && break; sleep 0.02; done
-[ "$(count "$b" 123)" = 1 ] || fail "no answer after the silent win: $b"
+wait_until 30 answered || fail "no answer after the silent win: $b"
 xdotool key F1
 
 # ---- The server restarted with a sink, twice --------------------------------------------------

@@ -21,8 +21,7 @@ b=$(settled screen_once)
 [ "$b" = "........." ] || fail "a bare board expected on weston, saw $b"
 
 kill -TERM "$GAME_PID"
-for _ in $(seq 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$GAME_PID" 2>/dev/null && fail "SIGTERM did not end the game"
+wait_until 60 game_ended || fail "SIGTERM did not end the game"
 rc=0
 wait "$GAME_PID" || rc=$?
 [ "$rc" = 0 ] || fail "SIGTERM should end the game with 0, it ended with $rc"
