@@ -33,7 +33,7 @@ start_x
 # A session bus of this test's own, for the accessibility bus through which the box is read.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$WORK/bus" >"$WORK/bus.log" 2>&1 &
 PIDS+=($!)
-wait_until 30 test -s "$WORK/bus" || true
+wait_until 30 test -s "$WORK/bus" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_game

@@ -38,7 +38,7 @@ xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_until 30 windows_are 2 || fail "the close after a refused logout save showed no refusal box"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the refusal"
 xdotool key Return
-wait_until 30 windows_are 1 || true
+wait_until 30 windows_are 1 || fail "the refusal box stays open after Enter"
 # The player mends the cause and closes again: saved now.
 rm "$INI_DIR"
 mv "$WORK/kept" "$INI_DIR"

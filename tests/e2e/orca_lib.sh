@@ -16,7 +16,7 @@ start_buses() {
   dbus-daemon --session --nofork --nopidfile --print-address=3 --address="unix:path=$WORK/session-bus" \
     3>"$WORK/bus-address" 2>"$WORK/dbus.log" &
   PIDS+=($!)
-  wait_until 30 test -s "$WORK/bus-address" || true
+  wait_until 30 test -s "$WORK/bus-address" || fail "the session bus did not start: $(cat "$WORK/dbus.log")"
   export DBUS_SESSION_BUS_ADDRESS
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/at-spi.log" 2>&1 &
