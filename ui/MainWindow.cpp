@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Dialogs_(services.Dialogs),
       Sound_(services.Sound),
       Store_(services.SettingsStore),
+      TallyWait_(services.TallyWait),
       ClosingSaves_(services.SettingsStore),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)),
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
@@ -302,9 +303,9 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
   // The tally has just been raised; the box is modal, and the run may end while it is open, by
-  // kill -9 too: the box waits until the tally is in the file, or for TallyWait at most.
+  // kill -9 too: the box waits until the tally is in the file, or for TallyWait_ at most.
   SettingsChanged();
-  (void)Store_.WaitWritten(TallyWait);
+  (void)Store_.WaitWritten(TallyWait_);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }

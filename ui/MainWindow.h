@@ -20,14 +20,21 @@
 
 class TfrmAboutBox;
 
+// How long a game's end waits for its tally to be in KRK.Ini before the result box opens
+// anyway (the save goes on behind it): a quick disk takes a few milliseconds, a busy one may
+// take seconds, and the player should not wait for that.
+inline constexpr std::chrono::milliseconds kTallyWait{250};
+
 // What the window uses from outside: the program hands in the real boxes, the SDL sound, the
 // clock-seeded random source and the player's KRK.Ini; tests hand in their own. Each outlives
-// the window.
+// the window. Tests may lengthen the tally's wait, so that the shared machine's disk does not
+// decide them.
 struct TServices {
   IDialogs& Dialogs;
   ISound& Sound;
   IRandom& Random;
   TSettingsStore& SettingsStore;
+  std::chrono::milliseconds TallyWait = kTallyWait;
 };
 
 class TfrmMain final : public QWidget, public IGameView {
@@ -56,11 +63,6 @@ class TfrmMain final : public QWidget, public IGameView {
   TSettings Settings;
   TGame& Game() { return *Game_; }
   TSettingsStore& SettingsStore() { return Store_; }
-  // How long a game's end waits for its tally to be in KRK.Ini before the result box opens
-  // anyway (the save goes on behind it): a quick disk takes a few milliseconds, a busy one may
-  // take seconds, and the player should not wait for that. Tests lengthen it, so that the
-  // shared machine's disk does not decide them.
-  std::chrono::milliseconds TallyWait{250};
   // The About box, made the first time it is asked for.
   TfrmAboutBox& AboutBox();
 
@@ -124,6 +126,7 @@ class TfrmMain final : public QWidget, public IGameView {
   IDialogs& Dialogs_;
   ISound& Sound_;
   TSettingsStore& Store_;
+  const std::chrono::milliseconds TallyWait_;
   TClosingSaves ClosingSaves_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;

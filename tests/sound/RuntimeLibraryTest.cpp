@@ -27,8 +27,9 @@ TEST(RuntimeLibrary, IsLoadedOnlyWithEveryFunction) {
   };
   for (const TCase& c : cases) {
     TTable table;
-    const bool loaded = LoadRuntimeLibrary(c.Library, {TRuntimeSymbol{"strlen", reinterpret_cast<void**>(&table.strlen)},
-                                                       TRuntimeSymbol{c.Second, reinterpret_cast<void**>(&table.atoi)}});
+    const bool loaded =
+        LoadRuntimeLibrary(c.Library, {TRuntimeSymbol{"strlen", reinterpret_cast<void**>(&table.strlen)},
+                                       TRuntimeSymbol{c.Second, reinterpret_cast<void**>(&table.atoi)}});
     EXPECT_EQ(loaded, c.Loaded) << c.Library << " " << c.Second;
     if (loaded) {
       EXPECT_EQ(table.strlen("four"), 4u);

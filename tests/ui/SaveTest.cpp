@@ -115,10 +115,10 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
     SCOPED_TRACE(c.Disk);
     QFile::remove(IniPath());
     TGatedSave& save = UseGatedSave();
+    TallyWait = c.LongBound ? 10min : kTallyWait;
     Start();
     Window->UguModus->trigger();  // the plain mode, for PlayerWinsAGame
     ASSERT_TRUE(Store->WaitIdle(10s));
-    if (c.LongBound) Window->TallyWait = 10min;
     if (c.SlowFile) save.Shut();
     if (c.SlowFolder) save.ShutSync();
     int tallyWhileOpen = -1;

@@ -82,6 +82,9 @@ class TUiFixture : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
+  // How long the next window's game end waits for its tally (the program's own unless set).
+  std::chrono::milliseconds TallyWait = kTallyWait;
+
   // Creates and shows the window; `script` feeds the random source from the first turn on.
   void Start(std::initializer_list<int> script = {}) {
     Random.Script = script;
@@ -90,7 +93,7 @@ class TUiFixture : public ::testing::Test {
     // Each start is a new run of the program, with a store of its own on the file.
     FileStore.reset();
     if (!Store) FileStore = std::make_unique<TSettingsStore>(SettingsFileName());
-    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store ? *Store : *FileStore});
+    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store ? *Store : *FileStore, TallyWait});
     About = &Window->AboutBox();
     Window->show();
     Window->activateWindow();
