@@ -128,7 +128,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+// The screen-reader code finds no view from here on, while the members it would read go.
+TfrmMain::~TfrmMain() { View_.reset(); }
 
 QAction* TfrmMain::MenuItem(const char* name, bool separator) {
   QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());
