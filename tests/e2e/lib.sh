@@ -320,9 +320,8 @@ wait_menu_gone() {
 # that came before has been acted on, and any box it opened is open. The menu is then closed.
 caught_up() {
   xdotool windowactivate --sync "$MAIN" key Menu
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do menu_shows && break; sleep 0.05; done
-  menu_shows || fail "the menu did not open on the board: something holds the keyboard ($(game_windows) windows)"
+  wait_until 30 menu_shows ||
+    fail "the menu did not open on the board: something holds the keyboard ($(game_windows) windows)"
   xdotool key Escape
   wait_menu_gone
 }
