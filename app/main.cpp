@@ -5,12 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
 #include "app/ExitBound.h"
+#include "app/MakeRandom.h"
 #include "app/OpenFiles.h"
-#include "engine/Random.h"
 #include "session/Display.h"
 #include "session/LostDisplay.h"
 #include "session/SessionBus.h"
@@ -21,9 +22,6 @@
 #include "sound/SdlSound.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
-#ifdef KRK_FIRST_CHOICE_COMPUTER
-#include "support/FirstChoiceRandom.h"
-#endif
 
 namespace {
 
@@ -104,17 +102,13 @@ int main(int argc, char* argv[]) {
   int rc = 0;
   {
     // The real services: the boxes, the SDL sound (its device opens once the window shows), the
-    // clock-seeded random source and the player's KRK.Ini, saved during play by a writer thread
-    // that the end of the program waits for. The About box is made when the About command
-    // first asks for it.
-#ifdef KRK_FIRST_CHOICE_COMPUTER
-    TFirstChoiceRandom random;
-#else
-    TClockRandom random;
-#endif
+    // random source that the program was linked with (MakeRandom.h: the clock-seeded one) and
+    // the player's KRK.Ini, saved during play by a writer thread that the end of the program
+    // waits for. The About box is made when the About command first asks for it.
+    const std::unique_ptr<IRandom> random = MakeRandom();
     TSdlSound sound;
     TSettingsStore settingsFile(SettingsFileName());
-    TfrmMain frmMain(TServices{QtDialogs(), sound, random, settingsFile});
+    TfrmMain frmMain(TServices{QtDialogs(), sound, *random, settingsFile});
     // A session that ends by signal (no session manager to ask, as on Wayland or from a
     // terminal) saves the run as a logout does, once the window has painted.
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);

@@ -303,9 +303,10 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
-  // The tally has just been raised; the box is modal, and the run may end while it is open, by
-  // kill -9 too: the box waits until the tally is in the file, or for TallyWait_ at most.
-  SettingsChanged();
+  // The engine has just raised the tally in Settings; the box is modal, and the run may end while
+  // it is open, by kill -9 too: the box waits until the tally is in the file, or for TallyWait_
+  // at most.
+  Store_.SaveLater(Settings);
   (void)Store_.WaitWritten(TallyWait_);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
@@ -338,7 +339,10 @@ void TfrmMain::EndSessionBySignal() {
   QCoreApplication::exit(saved ? 0 : 1);
 }
 
-void TfrmMain::SettingsChanged() { Store_.SaveLater(Settings); }
+void TfrmMain::ChangeSettings(const std::function<void(TSettings&)>& change) {
+  change(Settings);
+  Store_.SaveLater(Settings);
+}
 
 // ---- Commands --------------------------------------------------------------------------------
 
@@ -349,32 +353,30 @@ void TfrmMain::NeuesSpiel1Click() {
 
 void TfrmMain::SpNameClick() {
   const std::uint8_t lang = Settings.Language;
-  if (auto name = Dialogs_.InputName(this, LoadText(lang, TTextSlot::NameTitle), LoadText(lang, TTextSlot::NamePrompt),
-                                     Settings.PlayerName))
-    Settings.PlayerName = *name;
+  const auto name = Dialogs_.InputName(this, LoadText(lang, TTextSlot::NameTitle),
+                                       LoadText(lang, TTextSlot::NamePrompt), Settings.PlayerName);
+  ChangeSettings([&name](TSettings& s) {
+    if (name) s.PlayerName = *name;
+  });
   UpdateCaptions();
-  SettingsChanged();
 }
 
 void TfrmMain::SpielerClick(QAction* sender) {
-  Settings.ComputerStarts = sender != Spieler;
+  ChangeSettings([this, sender](TSettings& s) { s.ComputerStarts = sender != Spieler; });
   SetMarks();
-  SettingsChanged();
   Game_->ResetGame();
 }
 
 void TfrmMain::UguModusClick() {
-  Settings.StrongMode = !Settings.StrongMode;
+  ChangeSettings([](TSettings& s) { s.StrongMode = !s.StrongMode; });
   SetMarks();
-  SettingsChanged();
 }
 
 void TfrmMain::lgDeutschClick(QAction* sender) {
-  Settings.Language = sender == lgEnglisch ? kEnglishTexts : kGermanTexts;
+  ChangeSettings([this, sender](TSettings& s) { s.Language = sender == lgEnglisch ? kEnglishTexts : kGermanTexts; });
   UpdateCaptions();
   SetMarks();
   NotifyLanguageChanged(this);
-  SettingsChanged();
 }
 
 TfrmAboutBox& TfrmMain::AboutBox() {

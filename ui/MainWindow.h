@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "engine/Game.h"
@@ -84,9 +85,6 @@ class TfrmMain final : public QWidget, public IGameView {
   void AboutClick();
   void EndeClick();
   void UpdateCaptions();
-  // Something in Settings that the player would miss has changed (a game's tally, the name, who
-  // starts, the mode, the language): it is saved in the background, silently.
-  void SettingsChanged();
 
   // Logging off or shutting down: saves once, silently, and never holds up the session's end.
   // False when the save was refused: then it does not count, and the next close saves again
@@ -121,6 +119,9 @@ class TfrmMain final : public QWidget, public IGameView {
   void PressCell(std::uint8_t cell);
   bool ShortcutKey(const QKeyEvent& event);
   void SetMarks();
+  // The one way a command changes Settings (the name, who starts, the mode, the language):
+  // `change` is applied, and the settings it leaves are saved in the background, silently.
+  void ChangeSettings(const std::function<void(TSettings&)>& change);
   QAction* MenuItem(const char* name, bool separator = false);
 
   IDialogs& Dialogs_;
