@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -283,6 +284,8 @@ void SaySessionManagerSilent() {
 }
 
 // Shared by the watch and its thread, which may outlive it when the manager does not answer.
+// The thread is never joined: the watch waits for `Ended` instead, and a thread left to an
+// unanswered connection ends, if ever, on its own.
 struct TSessionManagerWatch::TState {
   std::mutex Mutex;
   std::condition_variable Changed;
@@ -290,9 +293,48 @@ struct TSessionManagerWatch::TState {
   bool GaveUp = false;   // the watch went on without the connection
   bool Stopped = false;  // the toolkit has started
   bool Cut = false;      // the watch has cut the link
+  bool Ended = false;    // the thread is done with the connection and the watch
   IceConn Connection = nullptr;
   std::string Error;  // ICE's word, when the opening failed
+
+  void Run(const std::string& address, std::chrono::milliseconds registration);
 };
+
+void TSessionManagerWatch::TState::Run(const std::string& address, std::chrono::milliseconds registration) {
+  char error[256] = "";
+  OpeningForTheToolkit = true;
+  IceConn connection = IceOpenConnection(const_cast<char*>(address.c_str()), nullptr, False, 0, sizeof error, error);
+  OpeningForTheToolkit = false;
+  // ICE hands an open connection on to the toolkit's opening only once it has looked through
+  // the protocols already set up on it, and it leaves the range it looks through unset on a
+  // connection without any: an empty range, as a protocol's setup expects it.
+  if (connection) {
+    connection->his_min_opcode = 1;
+    connection->his_max_opcode = 0;
+  }
+  std::unique_lock lock(Mutex);
+  if (GaveUp) {
+    // Answered after all, too late: the program goes on without it.
+    lock.unlock();
+    if (connection) {
+      IceSetShutdownNegotiation(connection, False);
+      IceCloseConnection(connection);
+    }
+    return;
+  }
+  Done = true;
+  Connection = connection;
+  Error = error;
+  Changed.notify_all();
+  if (connection && !Changed.wait_for(lock, registration, [this] { return Stopped; })) {
+    // The toolkit's blocking read on the link returns at once, with nothing.
+    LinkCut = true;
+    CutIceLinks();
+    Cut = true;
+  }
+  Ended = true;
+  Changed.notify_all();
+}
 
 TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chrono::milliseconds open,
                                            std::chrono::milliseconds registration)
@@ -303,40 +345,7 @@ TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chro
   LinkCut = false;
   BrokeStarting = false;
   try {
-    Thread_ = std::thread([state = State_, address, registration] {
-      char error[256] = "";
-      OpeningForTheToolkit = true;
-      IceConn connection =
-          IceOpenConnection(const_cast<char*>(address.c_str()), nullptr, False, 0, sizeof error, error);
-      OpeningForTheToolkit = false;
-      // ICE hands an open connection on to the toolkit's opening only once it has looked
-      // through the protocols already set up on it, and it leaves the range it looks through
-      // unset on a connection without any: an empty range, as a protocol's setup expects it.
-      if (connection) {
-        connection->his_min_opcode = 1;
-        connection->his_max_opcode = 0;
-      }
-      std::unique_lock lock(state->Mutex);
-      if (state->GaveUp) {
-        // Answered after all, too late: the program goes on without it.
-        lock.unlock();
-        if (connection) {
-          IceSetShutdownNegotiation(connection, False);
-          IceCloseConnection(connection);
-        }
-        return;
-      }
-      state->Done = true;
-      state->Connection = connection;
-      state->Error = error;
-      state->Changed.notify_all();
-      if (!connection) return;
-      if (state->Changed.wait_for(lock, registration, [&state] { return state->Stopped; })) return;
-      // The toolkit's blocking read on the link returns at once, with nothing.
-      LinkCut = true;
-      CutIceLinks();
-      state->Cut = true;
-    });
+    std::thread([state = State_, address, registration] { state->Run(address, registration); }).detach();
   } catch (const std::system_error&) {
     std::fprintf(stderr,
                  "krakelino: no thread to watch the session manager's link; going on without session management\n");
@@ -347,7 +356,6 @@ TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chro
   if (!State_->Changed.wait_for(lock, open, [this] { return State_->Done; })) {
     State_->GaveUp = true;
     lock.unlock();
-    Thread_.detach();
     Starting = false;
     SaySessionManagerSilent();
     return;
@@ -356,7 +364,6 @@ TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chro
   if (!Opened_) {
     const std::string error = State_->Error;
     lock.unlock();
-    Thread_.join();
     Starting = false;
     std::fprintf(stderr,
                  "krakelino: the session manager refused the connection (%s); going on without session management\n",
@@ -367,19 +374,21 @@ TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chro
 TSessionManagerWatch::~TSessionManagerWatch() { Stop(); }
 
 bool TSessionManagerWatch::Stop() {
-  if (!Thread_.joinable()) return false;  // stopped already, or never opened
+  if (!Opened_ || Stopped_) return false;  // never opened, or stopped already
+  Stopped_ = true;
   {
-    const std::lock_guard lock(State_->Mutex);
+    std::unique_lock lock(State_->Mutex);
     State_->Stopped = true;
+    State_->Changed.notify_all();
+    // The thread wakes at once and only notes the stop, unless it is cutting the link.
+    State_->Changed.wait(lock, [this] { return State_->Ended; });
   }
-  State_->Changed.notify_all();
-  Thread_.join();
   Starting = false;
   // The watch's own hold on the connection goes. Where the toolkit took it and registered, its
   // hold keeps the link; where the registration failed, ICE may have closed it already. One
   // that only the watch holds closes at once, without a farewell nobody would wait for.
   IceConn connection = State_->Connection;
-  if (connection && IceHasOpen(connection)) {
+  if (IceHasOpen(connection)) {
     if (connection->open_ref_count == 1 && connection->proto_ref_count == 0)
       IceSetShutdownNegotiation(connection, False);
     IceCloseConnection(connection);

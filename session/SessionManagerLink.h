@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 // Where a session manager took a connection: its socket's address.
 struct TSessionManagerPeer {
@@ -65,8 +64,8 @@ class TSessionManagerWatch {
  private:
   struct TState;
   std::shared_ptr<TState> State_;
-  std::thread Thread_;
   bool Opened_ = false;
+  bool Stopped_ = false;
 };
 
 // Installs the ICE and XSMP error handlers that let the game go on; before the QApplication,
