@@ -25,10 +25,11 @@
 
 namespace {
 
-// How long a session manager has to greet the game before it starts without one.
+// How long a session manager has to greet the game, and then to accept the connection the
+// toolkit will take, before the game starts without one.
 constexpr std::chrono::milliseconds kSessionManagerWait{1000};
-// How long the toolkit's registration with a manager that has greeted may take once the toolkit
-// has opened the link; a manager answers in milliseconds.
+// How long the toolkit's registration with a manager that has accepted the connection may take
+// from then on; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 
 // How long the program's end may take once it has begun, beyond the wait for the last save.
@@ -70,19 +71,20 @@ int main(int argc, char* argv[]) {
   // The toolkit opens the link to the session manager as it starts and would wait for good on
   // one that does not answer.
   GoOnWithoutSessionManagerOnErrors();
-  std::optional<TSessionManagerPeer> manager;
+  std::optional<TSessionManagerWatch> registration;
   if (const char* address = std::getenv("SESSION_MANAGER"); address && *address) {
-    manager = SessionManagerAnswers(address, kSessionManagerWait);
-    if (!manager) {
+    if (SessionManagerAnswers(address, kSessionManagerWait)) {
+      // The link the toolkit will take, opened beforehand where its opening can be bounded.
+      registration.emplace(address, kSessionManagerWait, kSessionManagerRegistration);
+      if (!registration->Opened()) registration.reset();
+    } else {
       SaySessionManagerSilent();
-      unsetenv("SESSION_MANAGER");
     }
+    if (!registration) unsetenv("SESSION_MANAGER");
   }
 
   ReportALostDisplayOnce();
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
-  std::optional<TSessionManagerWatch> registration;
-  if (manager) registration.emplace(*manager, kSessionManagerRegistration);
   QApplication app(argc, argv);
   // A registration that failed has been reported in one line; Qt's own would be a second.
   if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));

@@ -1,11 +1,8 @@
 #include "session/SessionManagerLink.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,13 +12,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <X11/ICE/ICEconn.h>
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
@@ -136,9 +139,6 @@ TReach GreetAt(std::string_view entry, TClock::time_point deadline, TSessionMana
 
 // ---- The watch over the toolkit's registration ---------------------------------------------
 
-// How often the watch looks for the link while the toolkit has yet to open it.
-constexpr std::chrono::milliseconds kLookEvery{20};
-
 // Whether a watch is on: the toolkit is starting, and an error on the link comes from inside
 // its registration, which then fails, and the link is closed with it.
 bool Starting = false;
@@ -146,40 +146,46 @@ bool Starting = false;
 std::atomic<bool> LinkCut{false};
 // Whether the link broke inside the toolkit's registration.
 bool BrokeStarting = false;
+// Whether this thread is the watch's, opening the connection: an error on it there is the
+// watch's to tell.
+thread_local bool OpeningForTheToolkit = false;
 
-// A socket name as the manager's: a local socket's path, the same with or without the '\0'
-// that makes it abstract (the address "local/host:@path" names the abstract one); an internet
-// socket's whole address.
-std::string PeerName(const sockaddr_storage& address, socklen_t size) {
-  const auto* bytes = reinterpret_cast<const char*>(&address);
-  if (address.ss_family != AF_UNIX) return std::string(bytes, std::min<std::size_t>(size, sizeof address));
-  constexpr std::size_t kPath = offsetof(sockaddr_un, sun_path);
-  if (size <= kPath) return {};
-  std::string_view path(bytes + kPath, std::min<std::size_t>(size, sizeof address) - kPath);
-  if (path.front() == '\0') return std::string(path.substr(1));
-  return std::string(path.substr(0, path.find('\0')));
+// ICE's connections while they are open, each with its descriptor, as ICE's connection watch
+// reports them: a descriptor is here from its connection's opening until ICE is about to close
+// it, which waits for the mutex. Made once and never destroyed: a watch's thread left to an
+// unanswered connection may still open it as the program ends.
+struct TIceLinks {
+  std::mutex Mutex;
+  std::vector<std::pair<IceConn, int>> Open;
+};
+
+TIceLinks& IceLinks() {
+  static TIceLinks* const links = new TIceLinks;
+  return *links;
 }
 
-// The program's sockets connected to `peer`.
-std::vector<int> LinksTo(const TSessionManagerPeer& peer) {
-  std::vector<int> links;
-  const std::string wanted = PeerName(peer.Address, peer.Size);
-  DIR* folder = opendir("/proc/self/fd");
-  if (!folder) return links;
-  while (const dirent* entry = readdir(folder)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == dirfd(folder)) continue;
-    struct stat status {};
-    if (fstat(static_cast<int>(fd), &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
-    if (address.ss_family == peer.Address.ss_family && PeerName(address, size) == wanted)
-      links.push_back(static_cast<int>(fd));
+extern "C" void OnIceConnection(IceConn connection, IcePointer, Bool opening, IcePointer*) {
+  TIceLinks& links = IceLinks();
+  const std::lock_guard lock(links.Mutex);
+  if (opening) {
+    links.Open.emplace_back(connection, IceConnectionNumber(connection));
+  } else {
+    std::erase_if(links.Open, [connection](const auto& link) { return link.first == connection; });
   }
-  closedir(folder);
-  return links;
+}
+
+bool IceHasOpen(IceConn connection) {
+  TIceLinks& links = IceLinks();
+  const std::lock_guard lock(links.Mutex);
+  return std::any_of(links.Open.begin(), links.Open.end(),
+                     [connection](const auto& link) { return link.first == connection; });
+}
+
+// Shuts down every connection ICE has open: the session manager's is the program's only one.
+void CutIceLinks() {
+  TIceLinks& links = IceLinks();
+  const std::lock_guard lock(links.Mutex);
+  for (const auto& link : links.Open) shutdown(link.second, SHUT_RDWR);
 }
 
 // ---- The errors --------------------------------------------------------------------------------
@@ -205,6 +211,8 @@ class TBrokenLinkFilter final : public QObject {
 };
 
 extern "C" void OnIceIOError(IceConn connection) {
+  // The watch's opening failed: the watch tells of it, and the connection is freed with it.
+  if (OpeningForTheToolkit) return;
   // Cut by the watch, the link is reported by the watch's owner.
   const bool cut = LinkCut.load();
   // Broken inside the toolkit's registration, the link is closed as that fails, and its socket's
@@ -275,48 +283,116 @@ void SaySessionManagerSilent() {
   std::fprintf(stderr, "krakelino: the session manager does not answer; going on without session management\n");
 }
 
-TSessionManagerWatch::TSessionManagerWatch(const TSessionManagerPeer& peer, std::chrono::milliseconds wait)
-    : Peer_(peer) {
+// Shared by the watch and its thread, which may outlive it when the manager does not answer.
+// The thread is never joined: the watch waits for `Ended` instead, and a thread left to an
+// unanswered connection ends, if ever, on its own.
+struct TSessionManagerWatch::TState {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Done = false;     // the thread's opening has ended, with `Connection` or without
+  bool GaveUp = false;   // the watch went on without the connection
+  bool Stopped = false;  // the toolkit has started
+  bool Cut = false;      // the watch has cut the link
+  bool Ended = false;    // the thread is done with the connection and the watch
+  IceConn Connection = nullptr;
+  std::string Error;  // ICE's word, when the opening failed
+
+  void Run(const std::string& address, std::chrono::milliseconds registration);
+};
+
+void TSessionManagerWatch::TState::Run(const std::string& address, std::chrono::milliseconds registration) {
+  char error[256] = "";
+  OpeningForTheToolkit = true;
+  IceConn connection = IceOpenConnection(const_cast<char*>(address.c_str()), nullptr, False, 0, sizeof error, error);
+  OpeningForTheToolkit = false;
+  // ICE hands an open connection on to the toolkit's opening only once it has looked through
+  // the protocols already set up on it, and it leaves the range it looks through unset on a
+  // connection without any: an empty range, as a protocol's setup expects it.
+  if (connection) {
+    connection->his_min_opcode = 1;
+    connection->his_max_opcode = 0;
+  }
+  std::unique_lock lock(Mutex);
+  if (GaveUp) {
+    // Answered after all, too late: the program goes on without it.
+    lock.unlock();
+    if (connection) {
+      IceSetShutdownNegotiation(connection, False);
+      IceCloseConnection(connection);
+    }
+    return;
+  }
+  Done = true;
+  Connection = connection;
+  Error = error;
+  Changed.notify_all();
+  if (connection && !Changed.wait_for(lock, registration, [this] { return Stopped; })) {
+    // The toolkit's blocking read on the link returns at once, with nothing.
+    LinkCut = true;
+    CutIceLinks();
+    Cut = true;
+  }
+  Ended = true;
+  Changed.notify_all();
+}
+
+TSessionManagerWatch::TSessionManagerWatch(const std::string& address, std::chrono::milliseconds open,
+                                           std::chrono::milliseconds registration)
+    : State_(std::make_shared<TState>()) {
+  static std::once_flag watching;
+  std::call_once(watching, [] { IceAddConnectionWatch(OnIceConnection, nullptr); });
   Starting = true;
   LinkCut = false;
   BrokeStarting = false;
-  Thread_ = std::thread([this, wait] { Run(wait); });
+  try {
+    std::thread([state = State_, address, registration] { state->Run(address, registration); }).detach();
+  } catch (const std::system_error&) {
+    std::fprintf(stderr,
+                 "krakelino: no thread to watch the session manager's link; going on without session management\n");
+    Starting = false;
+    return;
+  }
+  std::unique_lock lock(State_->Mutex);
+  if (!State_->Changed.wait_for(lock, open, [this] { return State_->Done; })) {
+    State_->GaveUp = true;
+    lock.unlock();
+    Starting = false;
+    SaySessionManagerSilent();
+    return;
+  }
+  Opened_ = State_->Connection != nullptr;
+  if (!Opened_) {
+    const std::string error = State_->Error;
+    lock.unlock();
+    Starting = false;
+    std::fprintf(stderr,
+                 "krakelino: the session manager refused the connection (%s); going on without session management\n",
+                 error.empty() ? "no reason given" : error.c_str());
+  }
 }
 
 TSessionManagerWatch::~TSessionManagerWatch() { Stop(); }
 
 bool TSessionManagerWatch::Stop() {
+  if (!Opened_ || Stopped_) return false;  // never opened, or stopped already
+  Stopped_ = true;
   {
-    const std::lock_guard lock(Mutex_);
-    Stopped_ = true;
+    std::unique_lock lock(State_->Mutex);
+    State_->Stopped = true;
+    State_->Changed.notify_all();
+    // The thread wakes at once and only notes the stop, unless it is cutting the link.
+    State_->Changed.wait(lock, [this] { return State_->Ended; });
   }
-  Stopping_.notify_all();
-  if (!Thread_.joinable()) return false;  // stopped already
-  Thread_.join();
   Starting = false;
-  if (Cut_) SaySessionManagerSilent();
-  return Cut_ || BrokeStarting;
-}
-
-void TSessionManagerWatch::Run(std::chrono::milliseconds wait) {
-  std::unique_lock lock(Mutex_);
-  bool found = false;  // the link is open, to be cut at `cutAt`
-  TClock::time_point cutAt;
-  for (;;) {
-    const TClock::time_point next = found ? cutAt : TClock::now() + kLookEvery;
-    if (Stopping_.wait_until(lock, next, [this] { return Stopped_; })) return;
-    const std::vector<int> links = LinksTo(Peer_);
-    if (links.empty()) {
-      found = false;
-    } else if (!found) {
-      found = true;
-      cutAt = TClock::now() + wait;
-    } else if (TClock::now() >= cutAt) {
-      // The toolkit's blocking read on the link returns at once, with nothing.
-      LinkCut = true;
-      for (const int fd : links) shutdown(fd, SHUT_RDWR);
-      Cut_ = true;
-      return;
-    }
+  // The watch's own hold on the connection goes. Where the toolkit took it and registered, its
+  // hold keeps the link; where the registration failed, ICE may have closed it already. One
+  // that only the watch holds closes at once, without a farewell nobody would wait for.
+  IceConn connection = State_->Connection;
+  if (IceHasOpen(connection)) {
+    if (connection->open_ref_count == 1 && connection->proto_ref_count == 0)
+      IceSetShutdownNegotiation(connection, False);
+    IceCloseConnection(connection);
   }
+  if (State_->Cut) SaySessionManagerSilent();
+  return State_->Cut || BrokeStarting;
 }

@@ -6,11 +6,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 // Where a session manager took a connection: its socket's address.
 struct TSessionManagerPeer {
@@ -29,35 +27,45 @@ std::optional<TSessionManagerPeer> SessionManagerAnswers(const std::string& addr
 // game goes on without session management.
 void SaySessionManagerSilent();
 
-// While the toolkit starts, it registers the game with the session manager and waits for each
-// of the manager's answers without a bound: one that greets and then says no more would hold the
-// start for good. From its making until Stop(), this watch looks for the link (a socket of the
-// program connected to `peer`) and, once the link has been open for `wait`, cuts it: it shuts
-// the socket down, the toolkit's wait ends as for a manager gone, and it goes on without session
+// While the toolkit starts, it opens ICE's connection to the session manager and registers the
+// game on it, and waits for each of the manager's answers without a bound: one that greets and
+// then says no more would hold the start for good. This watch opens that connection itself, on
+// a thread of its own, before the toolkit starts: ICE keeps the connection for the toolkit,
+// which takes it as its own (ICE hands an open connection to the same address on), and hands
+// its descriptor to the watch through a connection watch. Once the connection has been open for
+// `registration` and the watch has not been stopped, the watch cuts it: it shuts the socket
+// down, the toolkit's wait ends as for a manager gone, and it goes on without session
 // management. A cut is not reported as a broken link, but as a manager that does not answer.
+// Only a descriptor that ICE has reported open, and not yet closed, is ever shut down.
 //
 // The watch bounds the very wait that would hang, wherever in the registration the manager falls
 // silent, and registers nothing of its own: a second, trial registration ahead of the toolkit's
 // would leave the manager a client to forget, and could not vouch for the next one.
 class TSessionManagerWatch {
  public:
-  TSessionManagerWatch(const TSessionManagerPeer& peer, std::chrono::milliseconds wait);
+  // Opens the connection to the manager at `address` (SESSION_MANAGER's form) and waits for it
+  // at most `open`; see Opened.
+  TSessionManagerWatch(const std::string& address, std::chrono::milliseconds open,
+                       std::chrono::milliseconds registration);
   ~TSessionManagerWatch();
   TSessionManagerWatch(const TSessionManagerWatch&) = delete;
   TSessionManagerWatch& operator=(const TSessionManagerWatch&) = delete;
-  // Ends the watch once the toolkit has started. True when the registration failed, cut by the
-  // watch or broken at the manager's end, which has then been said in one line.
+  // Whether the connection is open, for the toolkit to take. Otherwise the manager did not
+  // answer in time or refused it, which has been said in one line: the toolkit must not open a
+  // link of its own (SESSION_MANAGER goes), and the thread is left to an unanswered connection,
+  // which ends with the program.
+  bool Opened() const { return Opened_; }
+  // Ends the watch once the toolkit has started, and lets go of the watch's own hold on the
+  // connection: the toolkit's, if it registered, keeps it open. True when the registration
+  // failed, cut by the watch or broken at the manager's end, which has then been said in one
+  // line.
   bool Stop();
 
  private:
-  void Run(std::chrono::milliseconds wait);
-
-  TSessionManagerPeer Peer_;
-  std::mutex Mutex_;
-  std::condition_variable Stopping_;
+  struct TState;
+  std::shared_ptr<TState> State_;
+  bool Opened_ = false;
   bool Stopped_ = false;
-  bool Cut_ = false;
-  std::thread Thread_;
 };
 
 // Installs the ICE and XSMP error handlers that let the game go on; before the QApplication,

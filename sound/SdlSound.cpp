@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "sound/AlsaErrors.h"
 #include "sound/PulseProbe.h"
 #include "sound/SdlLibrary.h"
 #include "sound/SoundClips.h"
@@ -39,6 +41,22 @@ constexpr Uint16 kBufferSamples = 1024;
 bool SdlAsksPulse() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   return !driver || !*driver || std::strstr(driver, "pulse") != nullptr;
+}
+
+// Whether SDL may go to ALSA: unless told otherwise, it does when no sound server answers.
+bool SdlMayUseAlsa() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return !driver || !*driver || std::strstr(driver, "alsa") != nullptr;
+}
+
+// Whether the game has said that it plays silently: once in a run, however many sounds follow.
+std::atomic<bool> SaidSilent{false};
+
+// Says on standard error, in one line and once in the run, that the game plays silently and
+// why.
+void SaySilent(const char* why) {
+  if (SaidSilent.exchange(true)) return;
+  std::fprintf(stderr, "krakelino: %s; the game plays silently\n", why);
 }
 
 }  // namespace
@@ -148,6 +166,7 @@ void TSdlSound::TState::Run() {
     Pending = nullptr;
     lock.unlock();
     if (clip && sdl.Loaded) PlayOut(clip);
+    if (clip && !sdl.Loaded) SaySilent("the SDL 2 library (libSDL2-2.0.so.0) cannot be loaded");
     lock.lock();
     if (!Pending) {
       Busy = false;
@@ -214,11 +233,21 @@ void TSdlSound::TState::PlayOut(const TSoundClip* clip) {
 
 bool TSdlSound::TState::OpenDevice() {
   const TSdl& sdl = Sdl();
+  const TPulseAnswer pulse = SdlAsksPulse() ? AskPulseForSink() : TPulseAnswer::NoServer;
   // Silence rather than SDL's crash on a server without a sink.
-  if (SdlAsksPulse() && AskPulseForSink() == TPulseAnswer::NoSink) return false;
+  if (pulse == TPulseAnswer::NoSink) {
+    SaySilent("the sound server has no output");
+    return false;
+  }
+  // Without a server SDL goes on to ALSA, whose library would print its own lines on a machine
+  // without a sound card, for every sound; a card that is there plays as ever.
+  if (pulse != TPulseAnswer::Sink && SdlMayUseAlsa()) QuietAlsaErrors();
   // SDL's audio starts afresh for every sound: a sound server that has restarted since the
   // last one is found again.
-  if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SaySilent("SDL has no sound driver to play through");
+    return false;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = Rate;
   wanted.format = AUDIO_U8;
@@ -228,6 +257,9 @@ bool TSdlSound::TState::OpenDevice() {
   const SDL_AudioDeviceID device = sdl.SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device == 0) {
     sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SaySilent(pulse == TPulseAnswer::NoServer && SdlAsksPulse()
+                  ? "no sound server answers and no sound card can be opened"
+                  : "no sound device can be opened");
     return false;
   }
   Device = device;

@@ -21,7 +21,9 @@ class TSdlSound final : public ISound {
   // Starts the sound's thread, which loads SDL and readies the clips; no device opens yet.
   // Without a thread (none can be made) the game stays silent.
   void Prepare() override;
-  // Hands the sound to the thread and returns at once; nothing before Prepare.
+  // Hands the sound to the thread and returns at once; nothing before Prepare. Where no sound
+  // can be played (no device, no server's output, no SDL), the thread says so once in the run,
+  // in one line on standard error, and the libraries below it say nothing.
   void Play(const char* name) override;
 
   // Stops the sound and lets the thread close what it has open and end. Waits for that at

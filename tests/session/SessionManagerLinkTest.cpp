@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <X11/SM/SMlib.h>
 
 #include "session/SessionManagerLink.h"
 
@@ -145,78 +152,175 @@ TEST(SessionManagerLinkTest, AFrozenManagerDoesNotAnswerOnALocalSocketOrOverTcp)
 
 namespace {
 
-// A blocking connection to `manager`, as the toolkit's link is, and the manager's address as
-// seen from it.
-int LinkTo(const TFakeManager& manager, TSessionManagerPeer& peer) {
-  const std::string& address = manager.Address();
-  const std::size_t colon = address.rfind(':');
-  int fd = -1;
-  if (address.starts_with("tcp/")) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return -1;
-  } else {
-    std::string path = address.substr(colon + 1);
-    sockaddr_un to{};
-    to.sun_family = AF_UNIX;
-    socklen_t size = sizeof to;
-    if (path[0] == '@') {
-      std::memcpy(to.sun_path + 1, path.data() + 1, path.size() - 1);
-      size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    } else {
-      std::memcpy(to.sun_path, path.data(), path.size());
-    }
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), size) != 0) return -1;
-  }
-  peer.Size = sizeof peer.Address;
-  getpeername(fd, reinterpret_cast<sockaddr*>(&peer.Address), &peer.Size);
-  return fd;
-}
+// A session manager's side of ICE, as far as the connection's setup, on a local socket, one
+// connection at a time: it greets with its byte order, then, as `kind` says, answers the
+// client's connection setup and says no more (a manager that falls silent before answering a
+// registration), or never answers it. Each connection is held open until the client closes its
+// end, or for 30 s at most, so that a watch that never cuts fails the test instead of holding
+// it.
+class TFakeIceManager {
+ public:
+  enum class TKind { SetsUp, SilentAtSetup };
 
-// Whether `fd` is still open at both ends: nothing to read, and no end of the stream.
-bool StillOpen(int fd) {
-  char byte;
-  return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+  explicit TFakeIceManager(TKind kind) : Kind_(kind) {
+    // An abstract socket, as a desktop's manager lists first: ICE tries that kind first and
+    // waits a second before it tries a path.
+    Path_ = "/tmp/krk-ice-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
+    Listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, Path_.c_str(), Path_.size());
+    bind(Listen_, reinterpret_cast<sockaddr*>(&address),
+         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + Path_.size()));
+    listen(Listen_, 4);
+    Server_ = std::thread([this] { Serve(); });
+  }
+  ~TFakeIceManager() {
+    Ending_ = true;
+    shutdown(Listen_, SHUT_RDWR);
+    Server_.join();
+    close(Listen_);
+  }
+
+  // As a desktop's manager names its local socket: the machine's name, which ICE checks.
+  std::string Address() const {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return std::string("local/") + host + ":@" + Path_;
+  }
+  // Waits at most `bound` until the manager's first connection has ended, the client's end
+  // closed; whether it has.
+  bool FirstEnds(std::chrono::milliseconds bound) const {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!FirstEnded_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    return FirstEnded_;
+  }
+  int Connections() const { return Accepted_; }
+  // Whether the client sent more than the setup on the first connection (the XSMP protocol's
+  // setup of a registration that took it as its own).
+  bool AskedForMoreOnTheFirst() const { return MoreOnTheFirst_; }
+
+ private:
+  // Reads one ICE message whole; false at the end of the stream or after 30 s.
+  bool ReadMessage(int fd) const {
+    unsigned char header[8];
+    if (!ReadAll(fd, header, sizeof header)) return false;
+    std::uint32_t words;
+    std::memcpy(&words, header + 4, 4);  // the client's byte order is the machine's
+    std::string rest(8 * static_cast<std::size_t>(words), '\0');
+    return ReadAll(fd, rest.data(), rest.size());
+  }
+  bool ReadAll(int fd, void* into, std::size_t size) const {
+    auto* at = static_cast<char*>(into);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (size > 0) {
+      pollfd ready{fd, POLLIN, 0};
+      if (Ending_ || std::chrono::steady_clock::now() > end) return false;
+      if (poll(&ready, 1, 20) != 1) continue;
+      const ssize_t got = read(fd, at, size);
+      if (got <= 0) return false;
+      at += got;
+      size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  void Serve() {
+    for (;;) {
+      const int client = accept(Listen_, nullptr, nullptr);
+      if (client < 0) return;
+      ++Accepted_;
+      // Byte order (major 0, minor 1), least significant byte first.
+      const unsigned char byteOrder[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+      bool open = write(client, byteOrder, sizeof byteOrder) == 8 && ReadMessage(client) && ReadMessage(client);
+      if (open && Kind_ == TKind::SetsUp) {
+        // Connection reply (minor 6), version 0, one word of vendor and release strings.
+        const unsigned char reply[16] = {0, 6, 0, 0, 1, 0, 0, 0, 1, 0, 'k', 0, 1, 0, '1', 0};
+        open = write(client, reply, sizeof reply) == 16;
+        if (open && ReadMessage(client) && Accepted_ == 1) MoreOnTheFirst_ = true;
+      }
+      // Silent from here on, until the client goes.
+      char byte;
+      while (open && ReadAll(client, &byte, 1)) {
+      }
+      close(client);
+      if (Accepted_ == 1) FirstEnded_ = true;
+    }
+  }
+
+  static inline int Count = 0;
+  const TKind Kind_;
+  std::string Path_;
+  int Listen_ = -1;
+  std::thread Server_;
+  std::atomic<int> Accepted_{0};
+  std::atomic<bool> MoreOnTheFirst_{false};
+  std::atomic<bool> FirstEnded_{false};
+  std::atomic<bool> Ending_{false};
+};
+
+// The toolkit's registration, as Qt's X11 platform opens it: blocks until the manager answers,
+// or the link breaks. Its connection, and the time it took.
+struct TRegistration {
+  SmcConn Connection = nullptr;
+  std::chrono::milliseconds Took{};
+};
+
+TRegistration RegisterAsTheToolkit(const std::string& address) {
+  const auto start = std::chrono::steady_clock::now();
+  SmcCallbacks callbacks{};
+  char* id = nullptr;
+  char error[256] = "";
+  TRegistration registration;
+  registration.Connection = SmcOpenConnection(const_cast<char*>(address.c_str()), nullptr, SmProtoMajor, SmProtoMinor,
+                                              0, &callbacks, nullptr, &id, sizeof error, error);
+  std::free(id);
+  registration.Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return registration;
 }
 
 }  // namespace
 
-// A link to a manager that has taken the connection and says nothing is cut once it has been
-// open for the watch's time: a read blocked on it returns with the end of the stream. A link to
-// another manager's socket is left alone, and so is every link once the watch has stopped in
-// time.
-TEST(SessionManagerLinkTest, TheWatchCutsOnlyTheManagersLinkAndOnlyWhenItStaysSilent) {
-  for (const TWhere where : {TWhere::Path, TWhere::Abstract, TWhere::Tcp}) {
-    TFakeManager silent(TKind::Frozen, where);
-    TFakeManager other(TKind::Frozen, where);
-    TSessionManagerPeer peer, otherPeer;
-    const int link = LinkTo(silent, peer);
-    const int otherLink = LinkTo(other, otherPeer);
-    ASSERT_GE(link, 0) << silent.Address();
-    ASSERT_GE(otherLink, 0) << other.Address();
-    {
-      TSessionManagerWatch watch(peer, 60s);
-      EXPECT_FALSE(watch.Stop()) << "stopped before its time: " << silent.Address();
-      EXPECT_TRUE(StillOpen(link)) << silent.Address();
-    }
-    // A watch that never cuts fails the test instead of holding it.
-    const timeval bound{30, 0};
-    setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    ssize_t got = 1;
-    std::thread reader([&] {
-      char byte;
-      got = read(link, &byte, 1);
-    });
-    TSessionManagerWatch watch(peer, 50ms);
-    reader.join();
-    EXPECT_EQ(got, 0) << silent.Address();
-    EXPECT_TRUE(watch.Stop()) << silent.Address();
-    EXPECT_TRUE(StillOpen(otherLink)) << other.Address();
-    close(link);
-    close(otherLink);
-  }
+// The watch opens ICE's connection ahead of the toolkit; the toolkit's registration takes that
+// one (the manager sees a single connection, and the XSMP setup on it), and when the manager
+// then says no more, the watch cuts it once it has been open for the watch's time: the
+// registration fails instead of waiting for good.
+TEST(SessionManagerLinkTest, TheToolkitTakesTheWatchsConnectionAndTheWatchCutsItWhenTheManagerFallsSilent) {
+  // As the game has it: the link's errors are the game's to handle.
+  GoOnWithoutSessionManagerOnErrors();
+  std::signal(SIGPIPE, SIG_IGN);
+  TFakeIceManager manager(TFakeIceManager::TKind::SetsUp);
+  TSessionManagerWatch watch(manager.Address(), 10s, 1s);
+  ASSERT_TRUE(watch.Opened());
+  const TRegistration registration = RegisterAsTheToolkit(manager.Address());
+  EXPECT_EQ(registration.Connection, nullptr);
+  EXPECT_LT(registration.Took, 20s) << "the registration was not cut";
+  EXPECT_TRUE(watch.Stop());
+  EXPECT_TRUE(manager.FirstEnds(10s)) << "the link stays open";
+  EXPECT_EQ(manager.Connections(), 1) << "the toolkit opened a link of its own";
+  EXPECT_TRUE(manager.AskedForMoreOnTheFirst()) << "the toolkit did not take the watch's connection";
+}
+
+// A watch stopped in time cuts nothing, and lets go of its connection, which no one else holds:
+// it closes, and the manager sees the client go.
+TEST(SessionManagerLinkTest, AWatchStoppedInTimeCutsNothingAndClosesWhatItAloneHolds) {
+  TFakeIceManager manager(TFakeIceManager::TKind::SetsUp);
+  TSessionManagerWatch watch(manager.Address(), 10s, 60s);
+  ASSERT_TRUE(watch.Opened());
+  EXPECT_FALSE(watch.Stop()) << "cut before its time";
+  EXPECT_TRUE(manager.FirstEnds(10s)) << "the watch keeps its connection open";
+  EXPECT_FALSE(manager.AskedForMoreOnTheFirst());
+}
+
+// A manager that greets and then does not take the connection's setup holds the watch for its
+// time to open, no longer, and the toolkit is then not to open a link of its own.
+TEST(SessionManagerLinkTest, AManagerSilentAtTheConnectionsSetupIsNotWaitedForLong) {
+  TFakeIceManager manager(TFakeIceManager::TKind::SilentAtSetup);
+  const auto start = std::chrono::steady_clock::now();
+  TSessionManagerWatch watch(manager.Address(), 100ms, 60s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 100ms) << "not waited for at all: refused?";
+  EXPECT_LT(took, 5s);
+  EXPECT_FALSE(watch.Opened());
+  EXPECT_FALSE(watch.Stop());
 }

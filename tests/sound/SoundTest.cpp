@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sound/SdlSound.h"
@@ -127,6 +128,86 @@ TEST(SoundTest, WithoutAnAudioDeviceNothingPlaysAndNothingFails) {
   sound.Play("SND_FUNKY");  // and again: no device is not a state that sticks or breaks
   WaitUntilPlayed(sound);
   EXPECT_TRUE(sound.Close(std::chrono::seconds(5)));
+}
+
+namespace {
+
+// Standard error into a file while it lives: what the process says there, from any thread.
+class TStderrCapture {
+ public:
+  explicit TStderrCapture(std::string path) : Path_(std::move(path)) {
+    std::fflush(stderr);
+    Saved_ = dup(2);
+    std::FILE* file = std::fopen(Path_.c_str(), "w");
+    if (file) {
+      dup2(fileno(file), 2);
+      std::fclose(file);
+    }
+  }
+  ~TStderrCapture() {
+    Restore();
+    std::remove(Path_.c_str());
+  }
+  // Standard error back where it was; the lines said meanwhile.
+  std::vector<std::string> Restore() {
+    if (Saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(Saved_, 2);
+      close(Saved_);
+      Saved_ = -1;
+    }
+    std::vector<std::string> lines;
+    std::ifstream in(Path_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::string Path_;
+  int Saved_ = -1;
+};
+
+}  // namespace
+
+// No sound server and no sound card, with SDL left to choose its driver: it goes on to ALSA,
+// whose library has its own lines to say about the card it cannot find, for every sound. The
+// player reads one line in the whole run, the game's own.
+TEST(SoundTest, WithoutAServerOrACardOneLineSaysTheGamePlaysSilently) {
+  const std::string dir = TempPath("nocard");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string config = dir + "/client.conf";
+  std::FILE* conf = std::fopen(config.c_str(), "w");
+  ASSERT_TRUE(conf);
+  std::fputs("autospawn = no\n", conf);
+  std::fclose(conf);
+  unsetenv("SDL_AUDIODRIVER");
+  // No server: its socket is not there, and none is started in its place; no desktop's sound
+  // of another kind is reached through the runtime folder either.
+  setenv("PULSE_SERVER", ("unix:" + dir + "/no-server").c_str(), 1);
+  setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  // No card: ALSA's own configuration, sent to a card that no machine has.
+  setenv("ALSA_CARD", "KrkNoSuchCard", 1);
+  std::vector<std::string> lines;
+  {
+    TStderrCapture said(dir + "/stderr");
+    TSdlSound sound;
+    sound.Prepare();
+    for (const char* name : {"SND_FUNKY", "SND_SHIT", "SND_FUNKY"}) {
+      sound.Play(name);
+      WaitUntilPlayed(sound);
+    }
+    EXPECT_EQ(sound.DevicesOpened(), 0);
+    EXPECT_TRUE(sound.Close(std::chrono::seconds(5)));
+    lines = said.Restore();
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  ASSERT_EQ(lines.size(), 1u) << all;
+  EXPECT_NE(lines[0].find("plays silently"), std::string::npos) << all;
+  EXPECT_NE(lines[0].find("no sound server"), std::string::npos) << all;
+  std::remove(config.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(SoundTest, PlayBeforePrepareIsSilent) {
