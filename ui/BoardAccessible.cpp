@@ -356,15 +356,27 @@ void NotifyFocusCell(QWidget* window, int cell) {
   else Send(w->Board()->Cell(cell), QAccessible::Focus);
 }
 
-// The notice is kept whether or not a screen reader listens yet: one that comes later finds it.
-void AnnounceStone(QWidget* window, int cell) {
-  TWindowAccessible* w = Accessible(window);
-  if (!w) return;
+namespace {
+
+// Adds to what the notice is to say, spoken once control is back in the event loop. The notice
+// is kept whether or not a screen reader listens yet: one that comes later finds it.
+void Pend(QWidget* window, TWindowAccessible* w, const QString& text) {
   if (w->Pending.isEmpty())
     QTimer::singleShot(0, window, [p = QPointer<QWidget>(window)] {
       if (p) SpeakPlacedStones(p);
     });
-  w->Pending += w->Board()->Cell(cell)->text(QAccessible::Name);
+  w->Pending += text;
+}
+
+}  // namespace
+
+void AnnounceStone(QWidget* window, int cell) {
+  if (TWindowAccessible* w = Accessible(window)) Pend(window, w, w->Board()->Cell(cell)->text(QAccessible::Name));
+}
+
+void AnnounceLine(QWidget* window, int line) {
+  if (TWindowAccessible* w = Accessible(window))
+    Pend(window, w, Q(WinningLineName(w->View().Settings().Language, line)));
 }
 
 void SpeakPlacedStones(QWidget* window) {

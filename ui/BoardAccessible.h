@@ -21,6 +21,9 @@ void NotifyFocusCell(QWidget* window, int cell);
 // SpeakPlacedStones.
 void AnnounceStone(QWidget* window, int cell);
 
+// Line `line` (1 to 8) ended the game: it is named after the stones that completed it.
+void AnnounceLine(QWidget* window, int line);
+
 // Speaks the stones not yet spoken now: before a box that would talk over them.
 void SpeakPlacedStones(QWidget* window);
 

@@ -24,6 +24,7 @@
 #include "ui/AboutBox.h"
 #include "ui/BoardAccessible.h"
 #include "ui/CellRect.h"
+#include "ui/LineMark.h"
 #include "ui/Menu.h"
 #include "ui/MenuAccessible.h"
 #include "ui/QtText.h"
@@ -195,6 +196,11 @@ void TfrmMain::paintEvent(QPaintEvent*) {
 void TfrmMain::FormPaint(QPainter& canvas) {
   const qreal ratio = devicePixelRatioF();
   canvas.drawPixmap(0, 0, Pictures_.BackgroundFor(ratio));
+  // The line that ended the game, while its result shows: on the paper, under its stones.
+  if (const std::uint8_t line = Game_->WonLine; line != 0) {
+    const TLine& won = Game_->Lines[line];
+    DrawLineMark(canvas, line, won.Cells[0], won.Cells[2], won.PlayerCount == 3);
+  }
   // Every stone on the board shows, the computer's opening stone of a new game included.
   const TImageList& steine = Pictures_.SteineFor(ratio);
   for (int cell = 1; cell <= 9; ++cell) {
@@ -312,6 +318,12 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
 }
 
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
+
+void TfrmMain::MarkLine(std::uint8_t line) {
+  // On the screen now, before the sound starts and the box opens over it.
+  repaint();
+  AnnounceLine(this, line);
+}
 
 // ---- Closing ---------------------------------------------------------------------------------
 

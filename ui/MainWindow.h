@@ -71,6 +71,7 @@ class TfrmMain final : public QWidget, public IGameView {
   void DrawStone(int index, int x, int y) override;
   void ShowResult(const std::string& text, const std::string& caption) override;
   void PlayWaveResource(const char* name) override;
+  void MarkLine(std::uint8_t line) override;
 
   // Handlers.
   void FormCreate();
