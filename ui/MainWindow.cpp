@@ -17,16 +17,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "access/BoardAccessible.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "settings/SettingsIni.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
-#include "ui/BoardAccessible.h"
 #include "ui/CellRect.h"
 #include "ui/LineMark.h"
 #include "ui/Menu.h"
-#include "ui/MenuAccessible.h"
 #include "ui/QtText.h"
 #include "ui/Unmaximised.h"
 
@@ -58,17 +57,13 @@ class TfrmMain::TView final : public IWindowView {
   int FocusCell() const override { return Window_.Keyboard_.FocusCell(); }
   bool FocusMarkShown() const override { return Window_.Keyboard_.MarkShown(); }
   QMenu* Menu() const override { return Window_.popup1; }
-  const TMenuItem* MenuRow(const QAction* action) const override { return MenuItemOf(Window_, action); }
+  std::optional<TSpokenItem> MenuItem(const QAction* action) const override {
+    return SpokenMenuItem(Window_, action, Window_.Settings);
+  }
 
  private:
   const TfrmMain& Window_;
 };
-
-const IWindowView* WindowViewOf(const QObject* object) {
-  // While the window is being destroyed it is a plain widget here: its view has gone.
-  const auto* window = qobject_cast<const TfrmMain*>(object);
-  return window ? window->View_.get() : nullptr;
-}
 
 const IWindowView& TfrmMain::View() const { return *View_; }
 
@@ -84,8 +79,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
                  [this](int cell) { NotifyFocusCell(this, cell); }}),
       View_(std::make_unique<TView>(*this)) {
-  InstallBoardAccessibility();
-  InstallMenuAccessibility();
+  SetWindowView(this, View_.get());
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
@@ -130,7 +124,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
 }
 
 // The screen-reader code finds no view from here on, while the members it would read go.
-TfrmMain::~TfrmMain() { View_.reset(); }
+TfrmMain::~TfrmMain() { SetWindowView(this, nullptr); }
 
 QAction* TfrmMain::MenuItem(const char* name, bool separator) {
   QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "access/WindowView.h"
 #include "engine/Game.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
@@ -16,7 +17,6 @@
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
-#include "ui/WindowView.h"
 
 class TfrmAboutBox;
 
@@ -138,5 +138,4 @@ class TfrmMain final : public QWidget, public IGameView {
   THeldKeys HeldKeys_;
   class TView;
   std::unique_ptr<TView> View_;
-  friend const IWindowView* WindowViewOf(const QObject* object);
 };

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "UiFixture.h"
-#include "ui/MenuAccessible.h"
+#include "access/MenuAccessible.h"
 
 class AccessibleTest : public TUiFixture {
  protected:

@@ -4,8 +4,8 @@
 // in them, in the current language; and a notice that speaks the stones as they are placed.
 class QWidget;
 
-// Installs the accessibility factory for the main window, and has the active window named to
-// the screen reader once Qt's bridge to it is up (once per program).
+// Installs the accessibility factory for the game window, and has the active window named to
+// the screen reader once Qt's bridge to it is up (once per program; SetWindowView does it).
 void InstallBoardAccessibility();
 
 // `window` is the game window (its view: WindowView.h); for any other widget these do nothing.
