@@ -194,17 +194,19 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
     Dialogs.Boxes.clear();
     Start();
     Window->Settings.StrongMode = false;
-    int paints = 0, paintsAtSound = -1;
+    // The window's paints that showed the mark, counted as they happen, and as the sound starts.
+    int markedPaints = 0, markedAtSound = -1;
     struct TPaints final : QObject {
+      TfrmMain& Window;
       int& Count;
-      explicit TPaints(int& count) : Count(count) {}
+      TPaints(TfrmMain& window, int& count) : Window(window), Count(count) {}
       bool eventFilter(QObject*, QEvent* event) override {
-        Count += event->type() == QEvent::Paint;
+        Count += event->type() == QEvent::Paint && Window.Game().WonLine != 0;
         return false;
       }
-    } counter(paints);
+    } counter(*Window, markedPaints);
     Window->installEventFilter(&counter);
-    Sound.OnPlay = [&] { paintsAtSound = paints; };
+    Sound.OnPlay = [&] { markedAtSound = markedPaints; };
     QImage paper, shot, expected;
     Dialogs.WhileOpen = [&] {
       shot = Shot(*Window);
@@ -221,12 +223,7 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
             if (stone.pixel(x, y) != kYellow) expected.setPixel(x0 + x, y0 + y, stone.pixel(x, y));
       }
     };
-    int paintsBeforeLast = 0;
-    for (int cell : g.presses) {
-      QCoreApplication::processEvents();  // what the stones before have left to paint
-      paintsBeforeLast = paints;
-      ClickCell(cell);
-    }
+    for (int cell : g.presses) ClickCell(cell);
     Window->removeEventFilter(&counter);
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_EQ(shot, expected) << "the board, the mark on it and every stone over the mark as it is";
@@ -244,6 +241,7 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
         }
     if (g.line.empty()) {
       EXPECT_EQ(marked, 0) << "a draw marks nothing";
+      EXPECT_EQ(markedPaints, 0);
     } else {
       EXPECT_EQ(astray, 0) << "the mark keeps to its line";
       EXPECT_EQ(onTheEdge, 0) << "the mark keeps off the board's outer pixels";
@@ -254,7 +252,7 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
         EXPECT_NE(paper.pixel(x, y), bare.pixel(x, y)) << "between cells " << g.line[i] << " and " << g.line[i + 1];
       }
       // On the screen before the sound starts, and so before the box opens.
-      EXPECT_GT(paintsAtSound, paintsBeforeLast);
+      EXPECT_GE(markedAtSound, 1);
     }
     EXPECT_EQ(Shot(*Window), bare) << "the reset takes the stones and the mark away";
   }
