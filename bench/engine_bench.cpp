@@ -18,6 +18,7 @@ struct TNullView final : IGameView {
   void DrawStone(int, int, int) override {}
   void ShowResult(const std::string&, const std::string&) override {}
   void PlayWaveResource(const char*) override {}
+  void MarkLine(std::uint8_t) override {}
 };
 
 // A game set up at one position, put back there after every turn by copying three arrays.

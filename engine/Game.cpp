@@ -42,6 +42,7 @@ void TGame::ResetGame() {
     Lines[line].ComputerCount = 0;
     Lines[line].PlayerCount = 0;
   }
+  WonLine = 0;
   View.DrawBackground();
   if (Settings.ComputerStarts) ComputerMove();
 }
@@ -62,7 +63,12 @@ std::string TGame::ResultText(TTextSlot headline) const {
 // Tallies wrap like the 32-bit integers they are; a hand-edited file can hold the largest.
 static void Raise(std::int32_t& tally) { tally = static_cast<std::int32_t>(static_cast<std::uint32_t>(tally) + 1u); }
 
-void TGame::EndGame(bool playerWon, bool computerWon) {
+void TGame::EndGame(std::uint8_t line, bool playerWon, bool computerWon) {
+  // The completed line shows before anything else tells of the end; a draw has none.
+  if (line != 0) {
+    WonLine = line;
+    View.MarkLine(line);
+  }
   if (playerWon) {
     View.PlayWaveResource(kPlayerWinSound);
     Raise(Settings.PlayerWins);
@@ -83,13 +89,14 @@ void TGame::EvaluateMove(std::uint8_t cell) {
   const TCell& c = Board[cell];
   const bool computer = c.Owner >= 1 && c.Owner <= 3;
   for (int i = 0; i < c.LineCount; ++i) {
-    TLine& line = Lines[c.LineIds[i]];
+    const std::uint8_t id = c.LineIds[i];
+    TLine& line = Lines[id];
     if (computer) ++line.ComputerCount;
     else if (c.Owner == kPlayerStone) ++line.PlayerCount;
-    if (line.PlayerCount == 3) return EndGame(true, false);
-    if (line.ComputerCount == 3) return EndGame(false, true);
+    if (line.PlayerCount == 3) return EndGame(id, true, false);
+    if (line.ComputerCount == 3) return EndGame(id, false, true);
   }
-  if (MoveCount == 9) EndGame(false, false);
+  if (MoveCount == 9) EndGame(0, false, false);
 }
 
 void TGame::ComputerMove() {

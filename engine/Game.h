@@ -22,6 +22,9 @@ class IGameView {
   virtual void ShowResult(const std::string& text, const std::string& caption) = 0;
   // Starts the named sound and returns at once.
   virtual void PlayWaveResource(const char* name) = 0;
+  // Line `line` (1 to 8) has just been completed and ends the game: it is shown on the board
+  // at once, before the sound and the result message follow, and stays until DrawBackground.
+  virtual void MarkLine(std::uint8_t line) = 0;
 };
 
 struct TCell {
@@ -54,6 +57,9 @@ class TGame {
   TLine Lines[9];
   std::int32_t MoveCount = 0;
   bool Running = false;
+  // The line that ended the game, 1 to 8, from its end until the reset; 0 otherwise, and
+  // always after a draw.
+  std::uint8_t WonLine = 0;
 
   // Fills the fixed tables: positions and the cross-reference between cells and lines.
   void BuildTables();
@@ -79,7 +85,7 @@ class TGame {
   bool Moved() const { return Moved_ != 0; }
 
  private:
-  void EndGame(bool playerWon, bool computerWon);
+  void EndGame(std::uint8_t line, bool playerWon, bool computerWon);
 
   TSettings& Settings;
   IGameView& View;

@@ -32,6 +32,12 @@ constexpr TSquare CellSquare(int cell) {
   return {kCellSize * (ColumnOf(cell) - 1), kCellSize * (RowOf(cell) - 1), kCellSize};
 }
 
+// The centre of cell 1 to 9's square.
+constexpr TPoint CellCentre(int cell) {
+  const TSquare square = CellSquare(cell);
+  return {square.Left + square.Size / 2, square.Top + square.Size / 2};
+}
+
 // The top-left corner of the stone picture in cell 1 to 9.
 constexpr TPoint StoneTopLeft(int cell) {
   const TSquare square = CellSquare(cell);

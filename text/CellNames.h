@@ -11,3 +11,11 @@ std::string CellName(std::uint8_t language, int row, int column, std::uint8_t ow
 
 // The board's own name: "Spielfeld" or "Board".
 std::string BoardName(std::uint8_t language);
+
+// Line 1 to 8 (rows top to bottom, columns left to right, the diagonal from cell 1, the one from
+// cell 3) by where it lies on the board: "top row", "linke Spalte", "diagonal from the top left";
+// empty for any other number.
+std::string LineName(std::uint8_t language, int line);
+
+// The line that ended a game, as the screen reader tells it: "Winning line: top row".
+std::string WinningLineName(std::uint8_t language, int line);

@@ -28,8 +28,9 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
 
 class TQtDialogs final : public IDialogs {
  public:
+  // The result: on the screen's centre, not over the board, which shows how the game ended.
   void Information(QWidget* owner, const std::string& text, const std::string& caption) override {
-    Box(owner, QMessageBox::Information, caption, text, false);
+    Box(owner, QMessageBox::Information, caption, text, true);
   }
   void Error(QWidget* owner, const std::string& text) override {
     Box(owner, QMessageBox::Critical, "Fehler", text, true);

@@ -17,15 +17,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "access/BoardAccessible.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
 #include "settings/SettingsIni.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
-#include "ui/BoardAccessible.h"
 #include "ui/CellRect.h"
+#include "ui/LineMark.h"
 #include "ui/Menu.h"
-#include "ui/MenuAccessible.h"
 #include "ui/QtText.h"
 #include "ui/Unmaximised.h"
 
@@ -57,17 +57,13 @@ class TfrmMain::TView final : public IWindowView {
   int FocusCell() const override { return Window_.Keyboard_.FocusCell(); }
   bool FocusMarkShown() const override { return Window_.Keyboard_.MarkShown(); }
   QMenu* Menu() const override { return Window_.popup1; }
-  const TMenuItem* MenuRow(const QAction* action) const override { return MenuItemOf(Window_, action); }
+  std::optional<TSpokenItem> MenuItem(const QAction* action) const override {
+    return SpokenMenuItem(Window_, action, Window_.Settings);
+  }
 
  private:
   const TfrmMain& Window_;
 };
-
-const IWindowView* WindowViewOf(const QObject* object) {
-  // While the window is being destroyed it is a plain widget here: its view has gone.
-  const auto* window = qobject_cast<const TfrmMain*>(object);
-  return window ? window->View_.get() : nullptr;
-}
 
 const IWindowView& TfrmMain::View() const { return *View_; }
 
@@ -83,8 +79,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
                  [this](int cell) { NotifyFocusCell(this, cell); }}),
       View_(std::make_unique<TView>(*this)) {
-  InstallBoardAccessibility();
-  InstallMenuAccessibility();
+  SetWindowView(this, View_.get());
 
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Krakelino"));
@@ -129,7 +124,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
 }
 
 // The screen-reader code finds no view from here on, while the members it would read go.
-TfrmMain::~TfrmMain() { View_.reset(); }
+TfrmMain::~TfrmMain() { SetWindowView(this, nullptr); }
 
 QAction* TfrmMain::MenuItem(const char* name, bool separator) {
   QAction* item = separator ? popup1->addSeparator() : popup1->addAction(QString());
@@ -195,6 +190,11 @@ void TfrmMain::paintEvent(QPaintEvent*) {
 void TfrmMain::FormPaint(QPainter& canvas) {
   const qreal ratio = devicePixelRatioF();
   canvas.drawPixmap(0, 0, Pictures_.BackgroundFor(ratio));
+  // The line that ended the game, while its result shows: on the paper, under its stones.
+  if (const std::uint8_t line = Game_->WonLine; line != 0) {
+    const TLine& won = Game_->Lines[line];
+    DrawLineMark(canvas, line, won.Cells[0], won.Cells[2], won.PlayerCount == 3);
+  }
   // Every stone on the board shows, the computer's opening stone of a new game included.
   const TImageList& steine = Pictures_.SteineFor(ratio);
   for (int cell = 1; cell <= 9; ++cell) {
@@ -313,6 +313,12 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
 }
 
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
+
+void TfrmMain::MarkLine(std::uint8_t line) {
+  // On the screen now, before the sound starts and the box opens over it.
+  repaint();
+  AnnounceLine(this, line);
+}
 
 // ---- Closing ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "access/WindowView.h"
 #include "engine/Game.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
@@ -17,7 +18,6 @@
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
-#include "ui/WindowView.h"
 
 class TfrmAboutBox;
 
@@ -72,6 +72,7 @@ class TfrmMain final : public QWidget, public IGameView {
   void DrawStone(int index, int x, int y) override;
   void ShowResult(const std::string& text, const std::string& caption) override;
   void PlayWaveResource(const char* name) override;
+  void MarkLine(std::uint8_t line) override;
 
   // Handlers.
   void FormCreate();
@@ -138,5 +139,4 @@ class TfrmMain final : public QWidget, public IGameView {
   THeldKeys HeldKeys_;
   class TView;
   std::unique_ptr<TView> View_;
-  friend const IWindowView* WindowViewOf(const QObject* object);
 };

@@ -53,3 +53,18 @@ const TMenuItem* MenuItemOf(const TfrmMain& window, const QAction* action) {
     if (window.*item.Item == action) return &item;
   return nullptr;
 }
+
+std::optional<TSpokenItem> SpokenMenuItem(const TfrmMain& window, const QAction* action, const TSettings& settings) {
+  const TMenuItem* row = MenuItemOf(window, action);
+  if (!row) return std::nullopt;
+  TSpokenItem item;
+  switch (row->Kind) {
+    case TMenuKind::Command: item.Kind = TItemKind::Command; break;
+    case TMenuKind::Radio: item.Kind = TItemKind::Radio; break;
+    case TMenuKind::Check: item.Kind = TItemKind::Check; break;
+    case TMenuKind::Separator: item.Kind = TItemKind::Separator; break;
+  }
+  if (row->Kind != TMenuKind::Separator) item.Caption = MenuCaption(*row, settings);
+  item.Shortcut = row->Shown;
+  return item;
+}

@@ -3,9 +3,11 @@
 // captions and the marks and runs the commands from these rows; the screen reader's view takes
 // each item's kind and shortcut from them.
 #include <QKeyCombination>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "access/WindowView.h"
 #include "engine/Settings.h"
 #include "text/TextSlots.h"
 
@@ -39,3 +41,7 @@ std::string MenuCaption(const TMenuItem& row, const TSettings& settings);
 
 // The row of `action` in `window`'s menu; null for any other action.
 const TMenuItem* MenuItemOf(const TfrmMain& window, const QAction* action);
+
+// What `action` of `window`'s menu is to the screen reader, in the language of `settings`;
+// nothing for any other action.
+std::optional<TSpokenItem> SpokenMenuItem(const TfrmMain& window, const QAction* action, const TSettings& settings);

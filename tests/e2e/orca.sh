@@ -14,8 +14,15 @@ what() { case ${BOARD:$(($1 - 1)):1} in .) echo "$EMPTY" ;; O) echo "$RING" ;; *
 
 # Words of the two languages, as the cells are named.
 set_words() {
-  if [ "$1" = de ]; then BOARD_NAME=Spielfeld ROW=Reihe COLUMN=Spalte EMPTY=leer CROSS=Kreuz RING=Kreis
-  else BOARD_NAME=Board ROW=Row COLUMN=column EMPTY=empty CROSS=cross RING=ring; fi
+  if [ "$1" = de ]; then
+    BOARD_NAME=Spielfeld ROW=Reihe COLUMN=Spalte EMPTY=leer CROSS=Kreuz RING=Kreis WINNING=Gewinnlinie
+    LINE_NAMES=("obere Reihe" "mittlere Reihe" "untere Reihe" "linke Spalte" "mittlere Spalte" "rechte Spalte"
+      "Diagonale von oben links" "Diagonale von oben rechts")
+  else
+    BOARD_NAME=Board ROW=Row COLUMN=column EMPTY=empty CROSS=cross RING=ring WINNING="Winning line"
+    LINE_NAMES=("top row" "middle row" "bottom row" "left column" "middle column" "right column"
+      "diagonal from the top left" "diagonal from the top right")
+  fi
 }
 cell_name() { echo "$ROW $(( ($1 - 1) / 3 + 1 )), $COLUMN $(( ($1 - 1) % 3 + 1 ))"; }
 
@@ -31,28 +38,51 @@ board_shows() {
   wait_until 30 board_is_told || fail "the board shows $SHOWN, the notices told of $BOARD"
 }
 
+# The cells of lines 1 to 8, counted from 0: the rows, the columns, the two diagonals.
+LINES=(012 345 678 036 147 258 048 246)
+
 # The winner on board $1: O, X, or "=" for a full board, empty while the game goes on.
 outcome() {
   local b=$1 l
-  for l in 012 345 678 036 147 258 048 246; do
+  for l in "${LINES[@]}"; do
     local a=${b:${l:0:1}:1}
     [ "$a" != . ] && [ "$a" = "${b:${l:1:1}:1}" ] && [ "$a" = "${b:${l:2:1}:1}" ] && { echo "$a"; return; }
   done
   [[ $b == *.* ]] || echo "="
 }
 
+# What the notice says of the line that the stone on cell $2 completed on board $1, the first of
+# the lines through that cell; nothing when it completed none.
+won_line() {
+  local b=$1 at=$(($2 - 1)) n l
+  for n in 0 1 2 3 4 5 6 7; do
+    l=${LINES[$n]}
+    [[ $l == *$at* ]] || continue
+    [ "${b:${l:0:1}:1}" = "${b:$at:1}" ] && [ "${b:${l:1:1}:1}" = "${b:$at:1}" ] && [ "${b:${l:2:1}:1}" = "${b:$at:1}" ] &&
+      { echo " $WINNING: ${LINE_NAMES[$n]}."; return 0; }
+  done
+  return 0
+}
+
 # The notice after the player's ring came onto cell $1 ($2 "says" when it must be the next
-# utterance): the ring, then the computer's answer unless the ring ended the game. Keeps BOARD
-# as the notices tell it and, while the game goes on, checks it against the screen.
+# utterance): the ring, then the computer's answer unless the ring ended the game, then the line
+# that ended it, if one did. Keeps BOARD as the notices tell it and, while the game goes on,
+# checks it against the screen.
 placed() {
-  local cell=$1 spoken i answer=""
+  local cell=$1 spoken i answer="" line after
   ${2:-said} "notification $(cell_name "$cell"): $RING"
   spoken=${LAST#*\'notification }
   BOARD=${BOARD:0:$((cell - 1))}O${BOARD:$cell}
   MARK=$cell
-  if [ "$spoken" != "$(cell_name "$cell"): $RING.'" ]; then
+  line=$(won_line "$BOARD" "$cell")
+  if [ -n "$line" ]; then
+    [ "$spoken" = "$(cell_name "$cell"): $RING.$line'" ] ||
+      fail "the ring on $cell, then the line it completed expected ($line), heard: $LAST"
+  elif [ "$spoken" != "$(cell_name "$cell"): $RING.'" ]; then
     for i in $(seq 9); do
-      [ "${BOARD:$((i - 1)):1}" = . ] && [ "$spoken" = "$(cell_name "$cell"): $RING. $(cell_name "$i"): $CROSS.'" ] && answer=$i
+      [ "${BOARD:$((i - 1)):1}" = . ] || continue
+      after=${BOARD:0:$((i - 1))}X${BOARD:$i}
+      [ "$spoken" = "$(cell_name "$cell"): $RING. $(cell_name "$i"): $CROSS.$(won_line "$after" "$i")'" ] && answer=$i
     done
     [ -n "$answer" ] || fail "the ring on $cell, then the computer's answer on a free cell expected, heard: $LAST"
     BOARD=${BOARD:0:$((answer - 1))}X${BOARD:$answer}

@@ -74,6 +74,57 @@ TEST_F(EvaluateTest, EndsTheGameExactlyWhenALineOrTheBoardIsComplete) {
   }
 }
 
+namespace {
+struct MarkCase {
+  const char* what;
+  std::vector<int> computer, player;
+  int last;
+  std::uint8_t owner;
+  std::uint8_t line;  // the line marked; 0 for none
+};
+}  // namespace
+
+// The line that ended the game is marked first, holds while the message is open, and goes with
+// the reset; where the last stone completes two lines, the first of its LineIds is the one.
+TEST_F(EvaluateTest, MarksTheCompletedLineUntilTheReset) {
+  const MarkCase cases[] = {
+      {"top row", {}, {1, 2}, 3, kPlayerStone, 1},
+      {"middle row", {}, {4, 6}, 5, kPlayerStone, 2},
+      {"bottom row", {}, {8, 9}, 7, kPlayerStone, 3},
+      {"left column", {}, {1, 7}, 4, kPlayerStone, 4},
+      {"middle column", {}, {5, 8}, 2, kPlayerStone, 5},
+      {"right column", {3, 6}, {}, 9, 2, 6},
+      {"diagonal from the top left", {1, 9}, {}, 5, 3, 7},
+      {"diagonal from the top right", {}, {3, 5}, 7, kPlayerStone, 8},
+      {"a corner completes a row and a column", {}, {1, 2, 6, 9}, 3, kPlayerStone, 1},
+      {"the centre completes a column and a diagonal", {1, 2, 8, 9}, {3, 4, 6, 7}, 5, 1, 5},
+      {"the centre completes both diagonals", {}, {1, 3, 7, 9}, 5, kPlayerStone, 7},
+      {"a ninth stone completes a line", {2, 4, 6, 9}, {1, 3, 5, 8}, 7, kPlayerStone, 8},
+      {"a draw", {1, 2, 6, 7}, {3, 4, 5, 8}, 9, 3, 0},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game.ResetGame();
+    View = TFakeView{};
+    for (int cell : c.computer) Stone(cell, 1);
+    for (int cell : c.player) Stone(cell, kPlayerStone);
+    ASSERT_TRUE(View.Results.empty()) << "the set-up already ended the game";
+    EXPECT_EQ(Game.WonLine, 0);
+    std::uint8_t whileOpen = 99;
+    View.OnResult = [&] { whileOpen = Game.WonLine; };
+    View.Calls.clear();
+    Stone(c.last, c.owner);
+
+    ASSERT_EQ(View.Results.size(), 1u);
+    EXPECT_EQ(whileOpen, c.line);
+    EXPECT_EQ(Game.WonLine, 0) << "the reset takes the mark away";
+    std::vector<std::string> calls;
+    if (c.line != 0) calls = {"mark " + std::to_string(c.line), "sound " + View.Sounds.at(0)};
+    calls.insert(calls.end(), {"result", "bg"});
+    EXPECT_EQ(View.Calls, calls);
+  }
+}
+
 TEST_F(EvaluateTest, ResultMessageJoinsHeadlineAndTalliesWithLineFeedCarriageReturn) {
   Settings.Language = 30;
   Settings.PlayerWins = 2;

@@ -18,7 +18,7 @@ struct TFakeView final : IGameView {
     int Index, Cell;
     bool InPlace;  // drawn at the corner where its cell's stone belongs
   };
-  std::vector<std::string> Calls;  // "bg", "stone i x y", "result", "sound NAME"
+  std::vector<std::string> Calls;  // "bg", "stone i x y", "mark L", "result", "sound NAME"
   std::vector<TStone> Stones;      // every stone drawn, in order
   std::vector<TResult> Results;
   std::vector<std::string> Sounds;
@@ -40,6 +40,7 @@ struct TFakeView final : IGameView {
     Calls.push_back(std::string("sound ") + name);
     Sounds.emplace_back(name);
   }
+  void MarkLine(std::uint8_t line) override { Calls.push_back("mark " + std::to_string(line)); }
 };
 
 // Hands out scripted numbers in order and records every range asked for.

@@ -80,3 +80,30 @@ TEST(CellNamesTest, NameRowColumnAndContentInTheLanguage) {
   EXPECT_EQ(CellName(30, 3, 1, 4), "Row 3, column 1: ring");
   EXPECT_EQ(CellName(7, 3, 3, 1), "Row 3, column 3: cross");  // any other offset reads as English
 }
+
+TEST(CellNamesTest, NameEachLineByWhereItLies) {
+  struct Row {
+    int line;
+    const char* german;
+    const char* english;
+  };
+  const Row rows[] = {
+      {1, "obere Reihe", "top row"},
+      {2, "mittlere Reihe", "middle row"},
+      {3, "untere Reihe", "bottom row"},
+      {4, "linke Spalte", "left column"},
+      {5, "mittlere Spalte", "middle column"},
+      {6, "rechte Spalte", "right column"},
+      {7, "Diagonale von oben links", "diagonal from the top left"},
+      {8, "Diagonale von oben rechts", "diagonal from the top right"},
+      {0, "", ""},
+      {9, "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(LineName(kGermanTexts, r.line), r.german);
+    EXPECT_EQ(LineName(kEnglishTexts, r.line), r.english);
+  }
+  EXPECT_EQ(WinningLineName(kGermanTexts, 7), "Gewinnlinie: Diagonale von oben links");
+  EXPECT_EQ(WinningLineName(kEnglishTexts, 4), "Winning line: left column");
+}

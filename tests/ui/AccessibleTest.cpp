@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "UiFixture.h"
-#include "ui/MenuAccessible.h"
+#include "access/MenuAccessible.h"
 
 class AccessibleTest : public TUiFixture {
  protected:
@@ -82,18 +82,37 @@ TEST_F(AccessibleTest, TheRingAndTheAnswerAreSpokenTogetherInThatOrder) {
   EXPECT_EQ(Notice(), "Row 1, column 3: ring. Row 3, column 1: cross") << "the strong computer blocks the diagonal";
 }
 
-TEST_F(AccessibleTest, TheLastStoneIsSpokenBeforeTheResultBox) {
-  Start({1, 1, 1, 1});
-  Window->Settings.StrongMode = false;  // the computer takes the first free cell
-  std::string noticeWhileOpen;
-  Dialogs.WhileOpen = [&] { noticeWhileOpen = Notice(); };
-  ClickCell(4);  // computer 1
-  Settle();
-  ClickCell(5);  // computer 2
-  Settle();
-  ClickCell(6);  // the middle row: the game ends
-  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
-  EXPECT_EQ(noticeWhileOpen, "Reihe 2, Spalte 3: Kreis");
+// The computer takes the first free cell: each game below is known beforehand.
+TEST_F(AccessibleTest, TheLastStonesAndTheWinningLineAreSpokenBeforeTheResultBox) {
+  struct Play {
+    const char* what;
+    std::uint8_t language;
+    std::vector<int> presses;
+    const char* notice;  // while the result box is open
+  };
+  const Play games[] = {
+      {"the player's middle row", 0, {4, 5, 6}, "Reihe 2, Spalte 3: Kreis. Gewinnlinie: mittlere Reihe"},
+      {"the computer's top row", 30, {5, 9, 7}, "Row 3, column 1: ring. Row 1, column 3: cross. Winning line: top row"},
+      {"the player's diagonal from the top right",
+       0,
+       {3, 5, 7},
+       "Reihe 3, Spalte 1: Kreis. Gewinnlinie: Diagonale von oben rechts"},
+      {"a draw", 30, {2, 4, 5, 7, 9}, "Row 3, column 3: ring"},
+  };
+  for (const Play& g : games) {
+    SCOPED_TRACE(g.what);
+    WriteIni("[Config]\r\nModus=0\r\nSprache=" + QByteArray::number(g.language) + "\r\n");
+    Dialogs.Boxes.clear();
+    Start();
+    std::string noticeWhileOpen;
+    Dialogs.WhileOpen = [&] { noticeWhileOpen = Notice(); };
+    for (int cell : g.presses) {
+      ClickCell(cell);
+      Settle();
+    }
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(noticeWhileOpen, g.notice);
+  }
 }
 
 TEST_F(AccessibleTest, TheComputersOpeningStoneIsSpoken) {

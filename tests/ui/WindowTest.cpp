@@ -1,21 +1,37 @@
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 
 #include "UiFixture.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
+#include "ui/LineMark.h"
 #include "ui/Pictures.h"
 
 namespace {
 
 const QRgb kYellow = qRgb(255, 255, 0);
 
+// The board picture, with the mark of the line that ended the game while its result shows.
+QImage Paper(const TGame& game) {
+  QImage paper = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
+  if (const std::uint8_t line = game.WonLine; line != 0) {
+    QPainter canvas(&paper);
+    const TLine& won = game.Lines[line];
+    DrawLineMark(canvas, line, won.Cells[0], won.Cells[2], won.PlayerCount == 3);
+  }
+  return paper;
+}
+
 // Which of the stone pictures (0-3) shows in the cell's square of `shot`, -1 for none;
-// compares against the embedded bitmaps themselves.
-int StoneShownAt(const QImage& shot, int cell) {
+// compares against the embedded bitmaps themselves, over `under` (the bare board unless given).
+int StoneShownAt(const QImage& shot, int cell, const QImage* under = nullptr) {
   const auto [x0, y0] = StoneTopLeft(cell);
-  static const QImage board = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
+  static const QImage bare = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
+  const QImage& board = under ? *under : bare;
   static const std::vector<QImage> stones = [] {
     std::vector<QImage> pictures;
     for (const char* name : kStoneResources)
@@ -39,6 +55,16 @@ int StoneShownAt(const QImage& shot, int cell) {
 }
 
 QImage Shot(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Distance of (x, y) from the segment from the centre of cell `a` to that of cell `b`, both ends
+// drawn out by `beyond`.
+double DistanceToLine(double x, double y, int a, int b, double beyond) {
+  const TPoint p = CellCentre(a), q = CellCentre(b);
+  const double length = std::hypot(q.X - p.X, q.Y - p.Y);
+  const double ux = (q.X - p.X) / length, uy = (q.Y - p.Y) / length;
+  const double along = std::clamp((x - p.X) * ux + (y - p.Y) * uy, -beyond, length + beyond);
+  return std::hypot(x - p.X - along * ux, y - p.Y - along * uy);
+}
 
 }  // namespace
 
@@ -129,8 +155,8 @@ TEST_F(WindowTest, ResultMessageShowsTheFinalPositionThenAFreshBoard) {
   Dialogs.WhileOpen = [&] {
     // A repaint while the box is open still shows the final position.
     stonesWhileOpen = 0;
-    const QImage shot = Shot(*Window);
-    for (int c = 1; c <= 9; ++c) stonesWhileOpen += StoneShownAt(shot, c) >= 0;
+    const QImage shot = Shot(*Window), paper = Paper(Game());
+    for (int c = 1; c <= 9; ++c) stonesWhileOpen += StoneShownAt(shot, c, &paper) >= 0;
   };
   ClickCell(4);  // computer 1
   ClickCell(5);  // computer 2
@@ -146,6 +172,90 @@ TEST_F(WindowTest, ResultMessageShowsTheFinalPositionThenAFreshBoard) {
   EXPECT_EQ(Stones(), 0) << "no answer to a stone that ended the game";
   const QImage shot = Shot(*Window);
   for (int c = 1; c <= 9; ++c) EXPECT_EQ(StoneShownAt(shot, c), -1);
+}
+
+// The computer takes the first free cell: each game below is known beforehand.
+TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheReset) {
+  struct Play {
+    const char* what;
+    std::vector<int> presses;
+    std::vector<int> line;  // its cells, first to last; none for a draw
+  };
+  const Play games[] = {
+      {"the player's middle row", {4, 5, 6}, {4, 5, 6}},
+      {"the player's right column", {3, 6, 9}, {3, 6, 9}},
+      {"the player's diagonal from the top right", {3, 5, 7}, {3, 5, 7}},
+      {"the computer's top row", {5, 9, 7}, {1, 2, 3}},
+      {"a draw", {2, 4, 5, 7, 9}, {}},
+  };
+  const QImage bare = LoadBitmapResource("BACKGROUND").convertToFormat(QImage::Format_RGB32);
+  for (const Play& g : games) {
+    SCOPED_TRACE(g.what);
+    Dialogs.Boxes.clear();
+    Start();
+    Window->Settings.StrongMode = false;
+    // The window's paints that showed the mark, counted as they happen, and as the sound starts.
+    int markedPaints = 0, markedAtSound = -1;
+    struct TPaints final : QObject {
+      TfrmMain& Window;
+      int& Count;
+      TPaints(TfrmMain& window, int& count) : Window(window), Count(count) {}
+      bool eventFilter(QObject*, QEvent* event) override {
+        Count += event->type() == QEvent::Paint && Window.Game().WonLine != 0;
+        return false;
+      }
+    } counter(*Window, markedPaints);
+    Window->installEventFilter(&counter);
+    Sound.OnPlay = [&] { markedAtSound = markedPaints; };
+    QImage paper, shot, expected;
+    Dialogs.WhileOpen = [&] {
+      shot = Shot(*Window);
+      paper = Paper(Game());
+      // The paper with its mark, and every stone over it as its picture has it.
+      expected = paper;
+      for (int c = 1; c <= 9; ++c) {
+        if (Game().Board[c].Owner == 0) continue;
+        const QImage stone =
+            LoadBitmapResource(kStoneResources[Game().Board[c].Owner - 1]).convertToFormat(QImage::Format_RGB32);
+        const auto [x0, y0] = StoneTopLeft(c);
+        for (int y = 0; y < kStoneSize; ++y)
+          for (int x = 0; x < kStoneSize; ++x)
+            if (stone.pixel(x, y) != kYellow) expected.setPixel(x0 + x, y0 + y, stone.pixel(x, y));
+      }
+    };
+    for (int cell : g.presses) ClickCell(cell);
+    Window->removeEventFilter(&counter);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(shot, expected) << "the board, the mark on it and every stone over the mark as it is";
+
+    // The mark: what the paper under the stones has gained over the bare board.
+    int marked = 0, astray = 0, onTheEdge = 0;
+    for (int y = 0; y < kBoardSize; ++y)
+      for (int x = 0; x < kBoardSize; ++x)
+        if (paper.pixel(x, y) != bare.pixel(x, y)) {
+          ++marked;
+          // A band narrower than a cell, reaching a little past the outer stones.
+          astray += g.line.empty() || DistanceToLine(x, y, g.line.front(), g.line.back(), 45) > 30;
+          // Where the board is found on a screen (tests/e2e/board_reader.cpp).
+          onTheEdge += std::min({x, y, kBoardSize - 1 - x, kBoardSize - 1 - y}) < 3;
+        }
+    if (g.line.empty()) {
+      EXPECT_EQ(marked, 0) << "a draw marks nothing";
+      EXPECT_EQ(markedPaints, 0);
+    } else {
+      EXPECT_EQ(astray, 0) << "the mark keeps to its line";
+      EXPECT_EQ(onTheEdge, 0) << "the mark keeps off the board's outer pixels";
+      // Between the stones, where only the paper shows, the mark runs through.
+      for (std::size_t i = 0; i + 1 < g.line.size(); ++i) {
+        const TPoint a = CellCentre(g.line[i]), b = CellCentre(g.line[i + 1]);
+        const int x = (a.X + b.X) / 2, y = (a.Y + b.Y) / 2;
+        EXPECT_NE(paper.pixel(x, y), bare.pixel(x, y)) << "between cells " << g.line[i] << " and " << g.line[i + 1];
+      }
+      // On the screen before the sound starts, and so before the box opens.
+      EXPECT_GE(markedAtSound, 1);
+    }
+    EXPECT_EQ(Shot(*Window), bare) << "the reset takes the stones and the mark away";
+  }
 }
 
 TEST_F(WindowTest, ComputerOpensAtStartUpAndAfterEveryGameAndItsStoneStaysVisible) {

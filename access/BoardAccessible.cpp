@@ -1,4 +1,4 @@
-#include "ui/BoardAccessible.h"
+#include "access/BoardAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,14 +8,23 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <string>
 
+#include "access/WindowView.h"
+#include "engine/Geometry.h"
 #include "engine/Settings.h"
 #include "text/CellNames.h"
-#include "ui/CellRect.h"
-#include "ui/QtText.h"
-#include "ui/WindowView.h"
 
 namespace {
+
+// The program holds its texts as UTF-8.
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The square of cell 1 to 9 in the window's client area.
+QRect CellRect(int cell) {
+  const TSquare square = CellSquare(cell);
+  return {square.Left, square.Top, square.Size, square.Size};
+}
 
 class TWindowAccessible;
 
@@ -283,10 +292,9 @@ QRect TBoardAccessible::rect() const { return QRect(Main()->mapToGlobal(QPoint(0
 
 QAccessibleInterface* TNoticeAccessible::parent() const { return Window_; }
 
-QAccessibleInterface* Factory(const QString& key, QObject* object) {
-  if (key == QLatin1String("TfrmMain") && WindowViewOf(object))
-    return new TWindowAccessible(static_cast<QWidget*>(object));
-  return nullptr;
+// The game window is the widget whose view was handed in, whatever its class.
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+  return WindowViewOf(object) ? new TWindowAccessible(static_cast<QWidget*>(object)) : nullptr;
 }
 
 // The window's accessible object.
@@ -356,15 +364,27 @@ void NotifyFocusCell(QWidget* window, int cell) {
   else Send(w->Board()->Cell(cell), QAccessible::Focus);
 }
 
-// The notice is kept whether or not a screen reader listens yet: one that comes later finds it.
-void AnnounceStone(QWidget* window, int cell) {
-  TWindowAccessible* w = Accessible(window);
-  if (!w) return;
+namespace {
+
+// Adds to what the notice is to say, spoken once control is back in the event loop. The notice
+// is kept whether or not a screen reader listens yet: one that comes later finds it.
+void Pend(QWidget* window, TWindowAccessible* w, const QString& text) {
   if (w->Pending.isEmpty())
     QTimer::singleShot(0, window, [p = QPointer<QWidget>(window)] {
       if (p) SpeakPlacedStones(p);
     });
-  w->Pending += w->Board()->Cell(cell)->text(QAccessible::Name);
+  w->Pending += text;
+}
+
+}  // namespace
+
+void AnnounceStone(QWidget* window, int cell) {
+  if (TWindowAccessible* w = Accessible(window)) Pend(window, w, w->Board()->Cell(cell)->text(QAccessible::Name));
+}
+
+void AnnounceLine(QWidget* window, int line) {
+  if (TWindowAccessible* w = Accessible(window))
+    Pend(window, w, Q(WinningLineName(w->View().Settings().Language, line)));
 }
 
 void SpeakPlacedStones(QWidget* window) {

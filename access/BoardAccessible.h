@@ -4,8 +4,8 @@
 // in them, in the current language; and a notice that speaks the stones as they are placed.
 class QWidget;
 
-// Installs the accessibility factory for the main window, and has the active window named to
-// the screen reader once Qt's bridge to it is up (once per program).
+// Installs the accessibility factory for the game window, and has the active window named to
+// the screen reader once Qt's bridge to it is up (once per program; SetWindowView does it).
 void InstallBoardAccessibility();
 
 // `window` is the game window (its view: WindowView.h); for any other widget these do nothing.
@@ -20,6 +20,9 @@ void NotifyFocusCell(QWidget* window, int cell);
 // are spoken together, in that order, once control is back in the event loop, or earlier by
 // SpeakPlacedStones.
 void AnnounceStone(QWidget* window, int cell);
+
+// Line `line` (1 to 8) ended the game: it is named after the stones that completed it.
+void AnnounceLine(QWidget* window, int line);
 
 // Speaks the stones not yet spoken now: before a box that would talk over them.
 void SpeakPlacedStones(QWidget* window);

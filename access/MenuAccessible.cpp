@@ -1,14 +1,13 @@
-#include "ui/MenuAccessible.h"
+#include "access/MenuAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <optional>
 
-#include "ui/Menu.h"
-#include "ui/QtText.h"
-#include "ui/WindowView.h"
+#include "access/WindowView.h"
 
 namespace {
 
@@ -31,20 +30,20 @@ QString AccessKey(const QString& text) {
 class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   TMenuItemAccessible(QMenu* menu, QAction* action) : Menu_(menu), Action_(action) {}
-  // The item's row in the menu; null for an action the menu has no row for.
-  const TMenuItem* Row() const {
+  // What the item is, as the window tells it; nothing for an action the menu has no row for.
+  std::optional<TSpokenItem> Item() const {
     const IWindowView* window = WindowOf(Menu_);
-    return window ? window->MenuRow(Action_) : nullptr;
+    return window ? window->MenuItem(Action_) : std::nullopt;
   }
-  // The caption from the item's row, with its access-key marks, in the window's language.
+  // The caption, with its access-key marks, in the window's language.
   QString Caption() const {
-    const TMenuItem* row = Row();
-    return row && row->Kind != TMenuKind::Separator ? Q(MenuCaption(*row, WindowOf(Menu_)->Settings())) : QString();
+    const std::optional<TSpokenItem> item = Item();
+    return item && item->Kind != TItemKind::Separator ? QString::fromStdString(item->Caption) : QString();
   }
   // The shortcut as the menu shows it ("Strg+U"), empty for none.
   QString Shortcut() const {
-    const TMenuItem* row = Row();
-    return row && row->Shown ? QString::fromLatin1(row->Shown) : QString();
+    const std::optional<TSpokenItem> item = Item();
+    return item && item->Shortcut ? QString::fromLatin1(item->Shortcut) : QString();
   }
   bool isValid() const override { return Menu_ && Action_; }
   QObject* object() const override { return Action_; }
@@ -67,12 +66,12 @@ class TMenuItemAccessible final : public QAccessibleInterface, public QAccessibl
     return QRect(Menu_->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override {
-    const TMenuItem* row = Row();
-    switch (row ? row->Kind : TMenuKind::Command) {
-      case TMenuKind::Separator: return QAccessible::Separator;
-      case TMenuKind::Radio: return QAccessible::RadioButton;
-      case TMenuKind::Check: return QAccessible::CheckBox;
-      case TMenuKind::Command: break;
+    const std::optional<TSpokenItem> item = Item();
+    switch (item ? item->Kind : TItemKind::Command) {
+      case TItemKind::Separator: return QAccessible::Separator;
+      case TItemKind::Radio: return QAccessible::RadioButton;
+      case TItemKind::Check: return QAccessible::CheckBox;
+      case TItemKind::Command: break;
     }
     return Action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
   }
