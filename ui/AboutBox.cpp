@@ -116,9 +116,10 @@ std::pair<QPixmap, QPixmap> LoadGlyph() {
 }  // namespace
 
 TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
-    // A window of its own rather than a dialog, which window managers keep above the game:
-    // the board can come in front of the box and be played while the box stays open.
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog of the game's window, shown without blocking it: window managers keep it above
+    // the game (WM_TRANSIENT_FOR on X11, the toplevel's parent on Wayland) while the board under
+    // it is played, and a click on the board does not bury it.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Settings_(settings) {
   setObjectName("frmAboutBox");
