@@ -1,21 +1,45 @@
 #include "ui/Dialogs.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <string>
 
+#include "resources/Resources.h"
 #include "ui/Centring.h"
 #include "ui/DisplayLines.h"
 #include "ui/HeldKeys.h"
 #include "ui/NameBox.h"
+#include "ui/Pictures.h"
 #include "ui/QtText.h"
 #include "ui/Unmaximised.h"
+
+QPixmap BoxIcon(TBoxIcon kind, int size, qreal ratio) {
+  const bool error = kind == TBoxIcon::Error;
+  const int device = qRound(size * ratio);
+  // The theme's icon only when it comes at the screen's full sharpness: an icon theme that
+  // stops at 48 pixels would otherwise be stretched on a screen of ratio 2.
+  const QIcon themed = QIcon::fromTheme(QLatin1String(error ? "dialog-error" : "dialog-information"));
+  if (!themed.isNull()) {
+    QPixmap pixmap = themed.pixmap(QSize(size, size), ratio);
+    if (pixmap.width() >= device && pixmap.height() >= device) return pixmap;
+  }
+  QImage own = LoadBitmapResource(error ? kErrorIconResource : kInformationIconResource, ratio);
+  if (own.isNull()) return {};
+  if (own.width() != device) own = own.scaled(device, device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPixmap pixmap = QPixmap::fromImage(own);
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
 
 namespace {
 
 // One-button box; the toolkit's own texts stay German whatever the desktop's language.
-void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, const std::string& text, bool centred) {
-  QMessageBox box(icon, Q(caption), Q(DisplayLines(text)), QMessageBox::NoButton, owner);
+void Box(QWidget* owner, TBoxIcon icon, const std::string& caption, const std::string& text, bool centred) {
+  QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(DisplayLines(text)), QMessageBox::NoButton, owner);
+  box.setIconPixmap(
+      BoxIcon(icon, box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box), box.devicePixelRatioF()));
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
@@ -29,13 +53,11 @@ void Box(QWidget* owner, QMessageBox::Icon icon, const std::string& caption, con
 class TQtDialogs final : public IDialogs {
  public:
   void Information(QWidget* owner, const std::string& text, const std::string& caption) override {
-    Box(owner, QMessageBox::Information, caption, text, false);
+    Box(owner, TBoxIcon::Information, caption, text, false);
   }
-  void Error(QWidget* owner, const std::string& text) override {
-    Box(owner, QMessageBox::Critical, "Fehler", text, true);
-  }
+  void Error(QWidget* owner, const std::string& text) override { Box(owner, TBoxIcon::Error, "Fehler", text, true); }
   void StopError(QWidget* owner, const std::string& text) override {
-    Box(owner, QMessageBox::Critical, "Krakelino", text, false);
+    Box(owner, TBoxIcon::Error, "Krakelino", text, false);
   }
   std::optional<std::string> InputName(QWidget* owner, const std::string& caption, const std::string& prompt,
                                        const std::string& preset) override {
