@@ -93,7 +93,7 @@ TGlyph LoadGlyph(const std::string& name) {
 }
 
 // A push button with its glyph two pixels from the left edge and the caption centred in the
-// space beside it. On a screen of device pixel ratio 2 the glyph drawn at twice the size.
+// space beside it; on a screen of device pixel ratio 2, the glyph drawn at twice the size.
 class TGlyphButton final : public QPushButton {
  public:
   using QPushButton::QPushButton;

@@ -18,11 +18,14 @@
 QPixmap BoxIcon(TBoxIcon kind, int size, qreal ratio) {
   const bool error = kind == TBoxIcon::Error;
   const int device = qRound(size * ratio);
-  // The theme's icon only when it comes at the screen's full sharpness: an icon theme that
-  // stops at 48 pixels would otherwise be stretched on a screen of ratio 2.
-  const QIcon themed = QIcon::fromTheme(QLatin1String(error ? "dialog-error" : "dialog-information"));
-  if (!themed.isNull()) {
-    QPixmap pixmap = themed.pixmap(QSize(size, size), ratio);
+  // A desktop without an icon theme of its own names hicolor, the theme that holds the
+  // programs' icons and none of the desktop's: looking through it would cost the first box
+  // some 15 ms for nothing. The theme's icon is taken only when it comes at the screen's full
+  // sharpness: an icon theme that stops at 48 pixels would otherwise be stretched at ratio 2.
+  const QString theme = QIcon::themeName();
+  if (!theme.isEmpty() && theme != QLatin1String("hicolor")) {
+    const QIcon themed = QIcon::fromTheme(QLatin1String(error ? "dialog-error" : "dialog-information"));
+    QPixmap pixmap = themed.isNull() ? QPixmap() : themed.pixmap(QSize(size, size), ratio);
     if (pixmap.width() >= device && pixmap.height() >= device) return pixmap;
   }
   QImage own = LoadBitmapResource(error ? kErrorIconResource : kInformationIconResource, ratio);
