@@ -24,6 +24,10 @@ inline constexpr const char* kStoneResources[4] = {"STEIN1", "STEIN2", "STEIN3",
 inline constexpr const char* kIconResource = "MAINICON";
 inline constexpr const char* kAboutPictureResource = "ABOUTPIC";
 inline constexpr const char* kOkGlyphResource = "OKGLYPH";
+// The message boxes' pictures, where the desktop's icon theme has none sharp enough: the
+// error's and the information's.
+inline constexpr const char* kErrorIconResource = "ERRORICON";
+inline constexpr const char* kInformationIconResource = "INFOICON";
 // The sounds of a win: the player's, the computer's.
 inline constexpr const char* kPlayerWinSound = "SND_SHIT";
 inline constexpr const char* kComputerWinSound = "SND_FUNKY";

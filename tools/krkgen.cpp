@@ -146,15 +146,25 @@ int main(int argc, char** argv) {
 
     add(kIconResource, ".ico", MainIcon());
     add(kAboutPictureResource, ".bmp", Bmp24(Opaque(About())));
+    add(TwiceSizeName(kAboutPictureResource), ".bmp", Bmp24(Opaque(About(2))));
     add(kOkGlyphResource, ".bmp", BmpIndexed(OkGlyph(), 4));
+    add(TwiceSizeName(kOkGlyphResource), ".bmp", BmpIndexed(OkGlyph(2), 4));
+    for (int scale : {1, 2}) {
+      const auto name = [scale](const char* n) { return scale == 1 ? std::string(n) : TwiceSizeName(n); };
+      add(name(kErrorIconResource), ".bmp", Bmp32(ErrorIcon(scale)));
+      add(name(kInformationIconResource), ".bmp", Bmp32(InformationIcon(scale)));
+    }
     add(kPlayerWinSound, ".wav", Wav(Grumble(38194)));
     add(kComputerWinSound, ".wav", Wav(Funky(63297)));
 
     for (const Resource& r : res) WriteFile(out / r.File, r.Data);
     // What every start reads sits together in the program file, apart from the pictures at
-    // twice the size and the About box's, so that reading it maps as few pages as possible.
+    // twice the size, the About box's and the message boxes', so that reading it maps as few
+    // pages as possible.
     const auto readAtStart = [](const Resource& r) {
-      return r.Name.find('@') == std::string::npos && r.Name != kAboutPictureResource && r.Name != kOkGlyphResource;
+      for (const char* late : {kAboutPictureResource, kOkGlyphResource, kErrorIconResource, kInformationIconResource})
+        if (r.Name == late) return false;
+      return r.Name.find('@') == std::string::npos;
     };
     std::stable_partition(res.begin(), res.end(), readAtStart);
     WriteFile(out / "krk_resources.cpp", EmbeddingSource(res));

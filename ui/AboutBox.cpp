@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyleOptionButton>
+#include <string>
 
 #include "resources/Resources.h"
 #include "text/StringTable.h"
@@ -69,12 +70,34 @@ QLabel* Label(QWidget* parent, const char* name, QRect geometry, const char* fac
   return label;
 }
 
+// The glyph's two images, normal and greyed, at one size.
+struct TGlyph {
+  QPixmap Normal, Greyed;
+};
+
+// The strip `name` holds the normal and the greyed image side by side, each 16 pixels square,
+// or 32 in the one drawn at twice the size; the colour of its bottom-left pixel is transparent.
+TGlyph LoadGlyph(const std::string& name) {
+  QImage strip = LoadBitmapResource(name.c_str());
+  const int half = strip.width() / 2;
+  if (half < 16 || strip.height() != half) return {};
+  strip = strip.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = strip.pixel(0, strip.height() - 1);
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x)
+      if (strip.pixel(x, y) == key) strip.setPixel(x, y, 0);
+  TGlyph glyph{QPixmap::fromImage(strip.copy(0, 0, half, half)), QPixmap::fromImage(strip.copy(half, 0, half, half))};
+  glyph.Normal.setDevicePixelRatio(half / 16.0);
+  glyph.Greyed.setDevicePixelRatio(half / 16.0);
+  return glyph;
+}
+
 // A push button with its glyph two pixels from the left edge and the caption centred in the
-// space beside it.
+// space beside it; on a screen of device pixel ratio 2, the glyph drawn at twice the size.
 class TGlyphButton final : public QPushButton {
  public:
   using QPushButton::QPushButton;
-  QPixmap Glyph, GlyphDisabled;
+  TGlyph Glyph = LoadGlyph(kOkGlyphResource);
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -84,10 +107,12 @@ class TGlyphButton final : public QPushButton {
     option.text.clear();
     option.icon = QIcon();
     style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
-    const QPixmap& glyph = isEnabled() ? Glyph : GlyphDisabled;
-    const int gx = 2, gy = (height() - glyph.height()) / 2;
+    const TGlyph& sized = GlyphFor(devicePixelRatioF());
+    const QPixmap& glyph = isEnabled() ? sized.Normal : sized.Greyed;
+    const QSizeF size = glyph.deviceIndependentSize();
+    const int gx = 2, gy = (height() - qRound(size.height())) / 2;
     if (!glyph.isNull()) p.drawPixmap(gx, gy, glyph);
-    const int textLeft = glyph.isNull() ? 0 : gx + glyph.width();
+    const int textLeft = glyph.isNull() ? 0 : gx + qRound(size.width());
     p.setFont(font());
     p.setPen(isEnabled() ? Qt::black : palette().color(QPalette::Disabled, QPalette::ButtonText));
     p.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignCenter, text());
@@ -98,27 +123,55 @@ class TGlyphButton final : public QPushButton {
       style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
   }
+
+ private:
+  const TGlyph& GlyphFor(qreal ratio) {
+    if (!TakesTwiceSize(ratio)) return Glyph;
+    if (!TwiceLoaded_) {
+      TwiceLoaded_ = true;
+      Twice_ = LoadGlyph(TwiceSizeName(kOkGlyphResource));
+    }
+    return Twice_.Normal.isNull() ? Glyph : Twice_;
+  }
+  bool TwiceLoaded_ = false;
+  TGlyph Twice_;
 };
 
-// The 32 x 16 glyph holds the normal and the greyed image side by side; the colour of its
-// bottom-left pixel is transparent.
-std::pair<QPixmap, QPixmap> LoadGlyph() {
-  QImage strip = LoadBitmapResource(kOkGlyphResource);
-  if (strip.width() < 32 || strip.height() < 16) return {};
-  strip = strip.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = strip.pixel(0, strip.height() - 1);
-  for (int y = 0; y < strip.height(); ++y)
-    for (int x = 0; x < strip.width(); ++x)
-      if (strip.pixel(x, y) == key) strip.setPixel(x, y, 0);
-  return {QPixmap::fromImage(strip.copy(0, 0, 16, 16)), QPixmap::fromImage(strip.copy(16, 0, 16, 16))};
-}
+// A picture stretched to fill the label, smoothly, from the one drawn at twice the size on a
+// screen of device pixel ratio 2.
+class TStretchedPicture final : public QLabel {
+ public:
+  TStretchedPicture(QWidget* parent, const char* name) : QLabel(parent), Name_(name) {
+    setPixmap(QPixmap::fromImage(LoadBitmapResource(name)));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (Shown_.size() != device || ShownRatio_ != ratio) {
+      const QImage source = LoadBitmapResource(Name_, ratio);
+      if (source.isNull()) return;
+      Shown_ = QPixmap::fromImage(source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      Shown_.setDevicePixelRatio(ratio);
+      ShownRatio_ = ratio;
+    }
+    QPainter(this).drawPixmap(0, 0, Shown_);
+  }
+
+ private:
+  const char* Name_;
+  QPixmap Shown_;
+  qreal ShownRatio_ = 0;
+};
 
 }  // namespace
 
 TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
-    // A window of its own rather than a dialog, which window managers keep above the game:
-    // the board can come in front of the box and be played while the box stays open.
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog of the game's window, shown without blocking it: window managers keep it above
+    // the game (WM_TRANSIENT_FOR on X11, the toplevel's parent on Wayland) while the board under
+    // it is played, and a click on the board does not bury it.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Settings_(settings) {
   setObjectName("frmAboutBox");
@@ -134,20 +187,17 @@ TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(8, 8, 281, 169);
 
-  ProgramIcon = new QLabel(Panel1);
+  ProgramIcon = new TStretchedPicture(Panel1, kAboutPictureResource);
   ProgramIcon->setObjectName("ProgramIcon");
   ProgramIcon->setGeometry(8, 8, 65, 65);
   ProgramIcon->setScaledContents(true);
-  ProgramIcon->setPixmap(QPixmap::fromImage(LoadBitmapResource(kAboutPictureResource)));
 
   ProductName = Label(Panel1, "ProductName", {88, 8, 185, 13}, "MS Sans Serif", true, false);
   Version = Label(Panel1, "Version", {88, 24, 185, 57}, "Arial", false, true);
   Copyright = Label(Panel1, "Copyright", {8, 88, 265, 13}, "MS Sans Serif", true, false);
   Comments = Label(Panel1, "Comments", {9, 104, 204, 42}, "Arial", false, true);
 
-  auto* button = new TGlyphButton(this);
-  std::tie(button->Glyph, button->GlyphDisabled) = LoadGlyph();
-  OKButton = button;
+  OKButton = new TGlyphButton(this);
   OKButton->setObjectName("OKButton");
   OKButton->setGeometry(70, 186, 157, 27);
   OKButton->setFont(DesignFont("MS Sans Serif", true));

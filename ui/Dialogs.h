@@ -1,6 +1,7 @@
 #pragma once
 // The modal boxes the program shows. The window reaches them through this seam, so tests can
 // answer them without a nested message loop.
+#include <QPixmap>
 #include <optional>
 #include <string>
 
@@ -22,3 +23,9 @@ class IDialogs {
 
 // The real boxes: message boxes on QMessageBox, the name box (ui/NameBox.h) on QInputDialog.
 IDialogs& QtDialogs();
+
+// The picture beside a message box's text, `size` pixels square on a screen of device pixel
+// ratio `ratio`: the desktop's icon theme's where it has one that sharp, else the game's own,
+// drawn at the ordinary and at twice the size.
+enum class TBoxIcon { Error, Information };
+QPixmap BoxIcon(TBoxIcon kind, int size, qreal ratio);

@@ -16,18 +16,23 @@ QImage DecodeBitmap(const unsigned char* data, std::size_t size) {
   std::uint32_t colours = ReadLe(data + 46, 4);
   if (header < 40 || compression != 0 || width <= 0 || height == 0 || width > 4096 || height > 4096 || height < -4096)
     return {};
-  if (bits != 4 && bits != 8 && bits != 24) return {};
+  if (bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
   if (bits <= 8 && colours == 0) colours = 1u << bits;
   const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
   const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
   const std::size_t paletteAt = 14 + header;
   if (bits <= 8 && (colours > (1u << bits) || paletteAt + 4 * colours > size)) return {};
   if (pixels > size || stride * rows > size - pixels) return {};
-  QImage image(width, static_cast<int>(rows), QImage::Format_RGB32);
+  // 32 bits carry a coverage beside the colour, which is straight, not premultiplied.
+  QImage image(width, static_cast<int>(rows), bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   for (std::size_t r = 0; r < rows; ++r) {
     const unsigned char* src = data + pixels + stride * (height > 0 ? rows - 1 - r : r);
     auto* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(r)));
     for (std::int32_t x = 0; x < width; ++x) {
+      if (bits == 32) {
+        dst[x] = qRgba(src[4 * x + 2], src[4 * x + 1], src[4 * x], src[4 * x + 3]);
+        continue;
+      }
       if (bits == 24) {
         dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         continue;
@@ -43,6 +48,14 @@ QImage DecodeBitmap(const unsigned char* data, std::size_t size) {
 QImage LoadBitmapResource(const char* name) {
   const TResource res = FindResource(name);
   return res ? DecodeBitmap(res.Data, res.Size) : QImage();
+}
+
+QImage LoadBitmapResource(const char* name, qreal ratio) {
+  if (TakesTwiceSize(ratio)) {
+    QImage twice = LoadBitmapResource(TwiceSizeName(name).c_str());
+    if (!twice.isNull()) return twice;
+  }
+  return LoadBitmapResource(name);
 }
 
 int TImageList::AddMasked(const QImage& picture, QRgb transparent, qreal ratio) {

@@ -44,6 +44,12 @@ struct TPictures {
 // Picture from an embedded bitmap; a null image when the resource is missing.
 QImage LoadBitmapResource(const char* name);
 
-// An uncompressed BMP (4, 8 or 24 bits per pixel) as an RGB32 image; a null image for
-// anything else or anything damaged.
+// The picture of that name for a screen of device pixel ratio `ratio`: the one drawn at twice
+// the size where the screen takes it and there is one, else the ordinary one; a null image
+// when there is neither.
+QImage LoadBitmapResource(const char* name, qreal ratio);
+
+// An uncompressed BMP (4, 8 or 24 bits per pixel) as an RGB32 image, or with 32 bits per
+// pixel (blue, green, red, alpha) as an ARGB32 one; a null image for anything else or
+// anything damaged.
 QImage DecodeBitmap(const unsigned char* data, std::size_t size);

@@ -25,27 +25,42 @@ xdotool key Escape
 wait_gone "Your Name..."
 menu a                                  # About the program
 box=$(wait_window "About Krakelino...")
-# The box does not keep the board under it: with the box laid over the board, a click on the
-# board's uncovered corner brings the board in front, and the click plays there.
+# The box stays above the game while the game goes on under it: it is the game window's
+# dialog, and with the box laid over the board a click on the board's uncovered corner plays
+# there, the computer answers, and the box is still shown and still above the board.
+[ "$(xprop -id "$box" WM_TRANSIENT_FOR)" = "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$MAIN")" ] ||
+  fail "the About box is not the game window's dialog: $(xprop -id "$box" WM_TRANSIENT_FOR)"
 read -r bx by < <(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
 before=$(xdotool getwindowgeometry --shell "$box")
 # Whether the box has left the place it had.
 moved() { [ "$(xdotool getwindowgeometry --shell "$box")" != "$before" ]; }
 xdotool windowmove "$box" $((bx + 20)) $((by + 20))
-wait_until 30 moved || true
+wait_until 30 moved || fail "the About box could not be laid over the board"
 xdotool mousemove --window "$MAIN" 290 290 click 1
+# The click went to the board's window and the window manager has handled it: the board has
+# the keyboard. Only then is the order of the windows looked at.
+board_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ]; }
+wait_until 30 board_active || fail "the click on the board did not activate it"
 # The board's window and the About box, bottom to top.
 order() {
   stack=$(xprop -root _NET_CLIENT_LIST_STACKING)
   stack=${stack#*# }
   tr -d ' ' <<<"$stack" | tr ',' '\n' | grep -nx -e "$(printf '0x%x' "$MAIN")" -e "$(printf '0x%x' "$box")" | cut -d: -f2 | tr '\n' ' '
 }
-# Whether the board's window is above the About box.
-board_in_front() { [ "$(order)" = "$(printf '0x%x 0x%x ' "$box" "$MAIN")" ]; }
-wait_until 30 board_in_front ||
-  fail "the board did not come in front of the About box: $(xprop -root _NET_CLIENT_LIST_STACKING)"
-b=$(board_like '^.{8}O$')
-[ "${b:8:1}" = O ] || fail "the click on the board in front of the About box placed no ring: $b"
+box_above() {
+  [ "$(order)" = "$(printf '0x%x 0x%x ' "$MAIN" "$box")" ] ||
+    fail "the board came in front of the About box: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+  xwininfo -id "$box" | grep -q 'Map State: IsViewable' || fail "the About box went away with the click on the board"
+}
+box_above
+# The box, still open, is moved off the board so that the whole board can be read.
+before=$(xdotool getwindowgeometry --shell "$box")
+xdotool windowmove "$box" $((bx + 360)) "$by"
+wait_until 30 moved || fail "the About box could not be moved off the board"
+b=$(board_like '^[.O]*[123][.O]*O$')
+[ "${b:8:1}" = O ] || fail "the click on the board beside the About box placed no ring: $b"
+[ "$(count "$b" 123)" = 1 ] || fail "the computer did not answer with the About box open: $b"
+box_above
 menu a                                  # About on the shown box brings it to the front again
 xdotool key Return
 wait_gone "About Krakelino..."

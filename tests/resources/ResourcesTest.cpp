@@ -42,9 +42,15 @@ struct TBitmap {
   // y = 0 is the top row as displayed.
   TColour At(int x, int y) const {
     const unsigned char* row = Data + Offset + std::size_t(Height - 1 - y) * Stride();
+    if (Bits == 32) return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     if (Bits == 24) return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
     const int i = Bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
     return Palette.at(std::size_t(i));
+  }
+  // Coverage, 0 to 255: only 32 bits per pixel carry one.
+  int Alpha(int x, int y) const {
+    if (Bits != 32) return 255;
+    return Data[Offset + std::size_t(Height - 1 - y) * Stride() + 4 * x + 3];
   }
 };
 
@@ -113,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TBitmapCase{"STEINSP", 75, 75, 8, 256}, TBitmapCase{"BACKGROUND@2", 600, 600, 24, 0},
                     TBitmapCase{"STEIN1@2", 150, 150, 24, 0}, TBitmapCase{"STEIN2@2", 150, 150, 24, 0},
                     TBitmapCase{"STEIN3@2", 150, 150, 24, 0}, TBitmapCase{"STEINSP@2", 150, 150, 24, 0},
-                    TBitmapCase{"ABOUTPIC", 50, 50, 24, 0}, TBitmapCase{"OKGLYPH", 32, 16, 4, 16}),
+                    TBitmapCase{"ABOUTPIC", 50, 50, 24, 0}, TBitmapCase{"ABOUTPIC@2", 100, 100, 24, 0},
+                    TBitmapCase{"OKGLYPH", 32, 16, 4, 16}, TBitmapCase{"OKGLYPH@2", 64, 32, 4, 16},
+                    TBitmapCase{"ERRORICON", 48, 48, 32, 0}, TBitmapCase{"ERRORICON@2", 96, 96, 32, 0},
+                    TBitmapCase{"INFOICON", 48, 48, 32, 0}, TBitmapCase{"INFOICON@2", 96, 96, 32, 0}),
     [](const auto& info) { return ParamName(info.param.Name); });
 
 // ------------------------------------------------------------------- stones
@@ -238,16 +247,113 @@ INSTANTIATE_TEST_SUITE_P(BothSizes, Board, testing::Values(TBoardCase{"BACKGROUN
 
 // ------------------------------------------------------- glyph, icon, sound
 
-TEST(OkGlyph, BlackNoteLeftGreyedCopyRightOnOlive) {
-  const TBitmap b = LoadBitmap("OKGLYPH");
+class OkGlyph : public testing::TestWithParam<TBoardCase> {};
+
+TEST_P(OkGlyph, BlackNoteLeftGreyedCopyRightOnOlive) {
+  const auto [name, s] = GetParam();
+  const TBitmap b = LoadBitmap(name);
   ASSERT_TRUE(b.Valid);
-  EXPECT_EQ(b.At(0, 15), kOlive) << "the bottom-left pixel names the transparent colour";
+  const int n = 16 * s;
+  ASSERT_EQ(b.Width, 2 * n);
+  ASSERT_EQ(b.Height, n);
+  EXPECT_EQ(b.At(0, n - 1), kOlive) << "the bottom-left pixel names the transparent colour";
   int black[2] = {0, 0};
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) black[x / 16] += b.At(x, y) == TColour{0, 0, 0};
-  EXPECT_GT(black[0], 10);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < 2 * n; ++x) black[x / n] += b.At(x, y) == TColour{0, 0, 0};
+  EXPECT_GT(black[0], 10 * s * s);
   EXPECT_EQ(black[1], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, OkGlyph, testing::Values(TBoardCase{"OKGLYPH", 1}, TBoardCase{"OKGLYPH@2", 2}),
+                         [](const auto& info) { return ParamName(info.param.Name); });
+
+// ------------------------------------------------------------ twice the size
+
+// A picture as the screen shows it: channels as numbers, laid over the message boxes' grey
+// where it has a coverage.
+struct TRaster {
+  int W = 0, H = 0;
+  std::vector<double> V;  // red, green, blue of each pixel, row by row
+  double& At(int x, int y, int c) { return V[(std::size_t(y) * W + x) * 3 + c]; }
+  double At(int x, int y, int c) const { return V[(std::size_t(y) * W + x) * 3 + c]; }
+};
+
+TRaster Shown(const TBitmap& b) {
+  TRaster r{b.Width, b.Height, std::vector<double>(std::size_t(3) * b.Width * b.Height)};
+  for (int y = 0; y < b.Height; ++y)
+    for (int x = 0; x < b.Width; ++x) {
+      const TColour c = b.At(x, y);
+      const double a = b.Alpha(x, y) / 255.0;
+      const int rgb[3] = {c.R, c.G, c.B};
+      for (int k = 0; k < 3; ++k) r.At(x, y, k) = a * rgb[k] + (1 - a) * 239;
+    }
+  return r;
+}
+
+// The ordinary picture stretched to twice its size: each pixel doubled, or smoothly, the
+// samples taken between the pixels' centres.
+TRaster Doubled(const TRaster& p, bool smooth) {
+  TRaster r{2 * p.W, 2 * p.H, std::vector<double>(std::size_t(12) * p.W * p.H)};
+  for (int y = 0; y < r.H; ++y)
+    for (int x = 0; x < r.W; ++x) {
+      const double sx = std::clamp((x + 0.5) / 2 - 0.5, 0.0, p.W - 1.0);
+      const double sy = std::clamp((y + 0.5) / 2 - 0.5, 0.0, p.H - 1.0);
+      const int x0 = int(sx), y0 = int(sy), x1 = std::min(x0 + 1, p.W - 1), y1 = std::min(y0 + 1, p.H - 1);
+      const double fx = sx - x0, fy = sy - y0;
+      for (int k = 0; k < 3; ++k)
+        r.At(x, y, k) = smooth ? (1 - fy) * ((1 - fx) * p.At(x0, y0, k) + fx * p.At(x1, y0, k)) +
+                                     fy * ((1 - fx) * p.At(x0, y1, k) + fx * p.At(x1, y1, k))
+                               : p.At(x / 2, y / 2, k);
+    }
+  return r;
+}
+
+// The mean difference of two pictures of one size, per channel.
+double MeanDifference(const TRaster& a, const TRaster& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.V.size(); ++i) sum += std::abs(a.V[i] - b.V[i]);
+  return sum / double(a.V.size());
+}
+
+// How much the picture changes from one pixel to the next, per channel: fine detail and
+// sharp edges raise it, stretching lowers it.
+double Detail(const TRaster& p) {
+  double sum = 0;
+  for (int y = 0; y + 1 < p.H; ++y)
+    for (int x = 0; x + 1 < p.W; ++x)
+      for (int k = 0; k < 3; ++k)
+        sum += std::abs(p.At(x + 1, y, k) - p.At(x, y, k)) + std::abs(p.At(x, y + 1, k) - p.At(x, y, k));
+  return sum / (3.0 * (p.W - 1) * (p.H - 1));
+}
+
+class TwiceSize : public testing::TestWithParam<const char*> {};
+
+// The picture at twice the size is the ordinary one drawn again with twice the pixels each
+// way: averaged down it gives the ordinary picture back, but it is neither that picture's
+// pixels doubled nor those smoothed, and it holds more detail than the smoothed stretch.
+TEST_P(TwiceSize, IsTheSamePictureDrawnAgainNotStretched) {
+  const std::string name = GetParam();
+  const TBitmap once = LoadBitmap(name.c_str()), twice = LoadBitmap((name + "@2").c_str());
+  ASSERT_TRUE(once.Valid && twice.Valid);
+  ASSERT_EQ(twice.Width, 2 * once.Width);
+  ASSERT_EQ(twice.Height, 2 * once.Height);
+  const TRaster small = Shown(once), big = Shown(twice);
+  TRaster down{small.W, small.H, std::vector<double>(small.V.size())};
+  for (int y = 0; y < down.H; ++y)
+    for (int x = 0; x < down.W; ++x)
+      for (int k = 0; k < 3; ++k)
+        down.At(x, y, k) = (big.At(2 * x, 2 * y, k) + big.At(2 * x + 1, 2 * y, k) + big.At(2 * x, 2 * y + 1, k) +
+                            big.At(2 * x + 1, 2 * y + 1, k)) /
+                           4;
+  const TRaster doubled = Doubled(small, false), smoothed = Doubled(small, true);
+  EXPECT_LT(MeanDifference(down, small), 3.0) << "averaged down it is another picture";
+  EXPECT_GT(MeanDifference(big, doubled), 3.0) << "the ordinary picture with its pixels doubled";
+  EXPECT_GT(MeanDifference(big, smoothed), 3.0) << "the ordinary picture stretched smoothly";
+  EXPECT_GT(Detail(big), 1.05 * Detail(smoothed)) << "no sharper than the ordinary picture stretched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TwiceSize, testing::Values("ABOUTPIC", "ERRORICON", "INFOICON"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(MainIcon, HoldsOne32By32SixteenColourPictureWithMask) {
   const TResource r = FindResource("MAINICON");

@@ -351,12 +351,40 @@ TEST_F(WindowTest, ARefusedSessionEndSaveDoesNotCountAsSaved) {
 
 TEST(BitmapTest, OwnDecoderAgreesWithQtsOnEveryEmbeddedBitmap) {
   for (const char* name : {"BACKGROUND", "STEIN1", "STEIN2", "STEIN3", "STEINSP", "BACKGROUND@2", "STEIN1@2",
-                           "STEIN2@2", "STEIN3@2", "STEINSP@2", "ABOUTPIC", "OKGLYPH"}) {
+                           "STEIN2@2", "STEIN3@2", "STEINSP@2", "ABOUTPIC", "ABOUTPIC@2", "OKGLYPH", "OKGLYPH@2"}) {
     const TResource res = FindResource(name);
     ASSERT_TRUE(res) << name;
     QImage qt;
     ASSERT_TRUE(qt.loadFromData(res.Data, static_cast<int>(res.Size), "BMP")) << name;
     EXPECT_EQ(DecodeBitmap(res.Data, res.Size), qt.convertToFormat(QImage::Format_RGB32)) << name;
+  }
+}
+
+// Qt's reader takes a plain 32-bit BMP's fourth byte for padding: the colours agree, and the
+// coverage is the fourth byte as it stands.
+TEST(BitmapTest, OwnDecoderReadsTheCoverageOf32BitBitmaps) {
+  for (const char* name : {"ERRORICON", "ERRORICON@2", "INFOICON", "INFOICON@2"}) {
+    const TResource res = FindResource(name);
+    ASSERT_TRUE(res) << name;
+    QImage qt;
+    ASSERT_TRUE(qt.loadFromData(res.Data, static_cast<int>(res.Size), "BMP")) << name;
+    const QImage own = DecodeBitmap(res.Data, res.Size);
+    ASSERT_EQ(own.format(), QImage::Format_ARGB32) << name;
+    ASSERT_EQ(own.size(), qt.size()) << name;
+    int clear = 0, solid = 0, colourMismatches = 0, alphaMismatches = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x) {
+        const QRgb p = own.pixel(x, y);
+        const unsigned char* raw = res.Data + 54 + (std::size_t(own.height() - 1 - y) * own.width() + x) * 4;
+        colourMismatches += (p & 0xFFFFFFu) != (qt.pixel(x, y) & 0xFFFFFFu);
+        alphaMismatches += qAlpha(p) != raw[3];
+        clear += qAlpha(p) == 0;
+        solid += qAlpha(p) == 255;
+      }
+    EXPECT_EQ(colourMismatches, 0) << name;
+    EXPECT_EQ(alphaMismatches, 0) << name;
+    EXPECT_GT(clear, 0) << name << " has no transparent corners";
+    EXPECT_GT(solid, own.width() * own.height() / 2) << name;
   }
 }
 
@@ -374,11 +402,18 @@ TEST(BitmapTest, DamagedBitmapsGiveNoPicture) {
       good.substr(0, good.size() - 100),             // pixels cut off
       with(0, "XY"),                                 // no BMP at all
       with(30, std::string("\1\0\0\0", 4)),          // run-length compressed
-      with(28, std::string("\x20\0", 2)),            // 32 bits per pixel
+      with(28, std::string("\x10\0", 2)),            // 16 bits per pixel
       with(18, std::string("\0\0\0\x40", 4)),        // absurd width
       with(10, std::string("\xff\xff\xff\x7f", 4)),  // pixels beyond the end
       with(46, std::string("\0\x10\0\0", 4)),        // more colours than 8 bits can index
   };
   for (const std::string& bytes : damaged)
     EXPECT_TRUE(DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).isNull());
+  // A picture with coverage that is cut short, or that claims four times the pixels.
+  const TResource icon = FindResource("ERRORICON");
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(DecodeBitmap(icon.Data, icon.Size - 1).isNull());
+  std::string wide(reinterpret_cast<const char*>(icon.Data), icon.Size);
+  wide.replace(18, 4, std::string("\xc0\0\0\0", 4));
+  EXPECT_TRUE(DecodeBitmap(reinterpret_cast<const unsigned char*>(wide.data()), wide.size()).isNull());
 }

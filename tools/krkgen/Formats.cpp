@@ -108,6 +108,22 @@ Bytes Bmp24(const Image& img) {
   return b;
 }
 
+Bytes Bmp32(const Picture& pic) {
+  const std::uint32_t imageSize = std::uint32_t(4 * pic.W * pic.H);
+  Bytes b{'B', 'M'};
+  Put32(b, 54 + imageSize);
+  Put32(b, 0);
+  Put32(b, 54);
+  PutInfoHeader(b, pic.W, pic.H, 32, imageSize, 0);
+  for (int y = pic.H - 1; y >= 0; --y)
+    for (int x = 0; x < pic.W; ++x) {
+      const Rgba& p = pic.At(x, y);
+      const Rgb8 c = p.A > 0 ? To8(p.C) : Rgb8{};
+      b.insert(b.end(), {c.B, c.G, c.R, To8(p.A * 255)});
+    }
+  return b;
+}
+
 Bytes Ico4(const Indexed& img, const std::vector<bool>& transparent) {
   const std::uint32_t xorSize = std::uint32_t(RowBytes(img.W, 4) * img.H);
   const std::uint32_t andSize = std::uint32_t(RowBytes(img.W, 1) * img.H);

@@ -11,6 +11,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes BmpIndexed(const Indexed& img, int bits);
 // A true-colour picture, 24 bits per pixel.
 Bytes Bmp24(const Image& img);
+// A true-colour picture with its coverage, 32 bits per pixel: blue, green, red and alpha, the
+// colour straight (not premultiplied).
+Bytes Bmp32(const Picture& pic);
 // A Windows icon file holding one 4-bit picture; mask bits mark the
 // transparent pixels, whose colour index is 0.
 Bytes Ico4(const Indexed& img, const std::vector<bool>& transparent);

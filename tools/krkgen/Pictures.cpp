@@ -323,7 +323,54 @@ Rgba AboutAt(double x, double y) {
   return {c, 1};
 }
 
-Picture About() { return Render(50, 50, 50.0 / kStoneSize, 4, AboutAt); }
+Picture About(int scale) { return Render(50 * scale, 50 * scale, 50.0 * scale / kStoneSize, 4, AboutAt); }
+
+// --------------------------------------------------------------- box icons
+
+// A glazed disc in stone units, lit like the stones, with a white sign on it
+// that `sign` gives as a signed distance (negative inside).
+Rgba BoxIconAt(double x, double y, Rgb fill, Rgb outline, const std::function<double(double, double)>& sign) {
+  const StoneLook disc{[](double px, double py) { return std::hypot(px - kMid, py - kMid) - 35; },
+                       14,
+                       2.6,
+                       outline,
+                       [fill](double, double) { return fill; },
+                       0.55};
+  Rgba c = ShadeStone(disc, x, y);
+  if (c.A == 0) return c;
+  const double d = sign(x, y);
+  if (d < 0) {
+    // the sign stands a little raised: lighter towards the upper left
+    const Rgb white{255, 252, 246}, shade{226, 220, 214};
+    c.C = Mix(white, shade, Smoothstep(-20, 20, (x - kMid) + (y - kMid)));
+  } else if (d < 1.3) {
+    // a thin dark rim round the sign keeps it clear of the glaze
+    c.C = Mix(c.C, outline, 0.45 * (1 - d / 1.3));
+  }
+  return c;
+}
+
+Picture BoxIcon(int scale, Rgb fill, Rgb outline, const std::function<double(double, double)>& sign) {
+  const int size = 48 * scale;
+  return Render(size, size, size / double(kStoneSize), 4,
+                [&](double x, double y) { return BoxIconAt(x, y, fill, outline, sign); });
+}
+
+Picture ErrorIcon(int scale) {
+  return BoxIcon(scale, kCrimson, kCrossLine, [](double x, double y) {
+    const double arm = 13.5, r = 5.2;
+    return std::min(Capsule(x, y, kMid - arm, kMid - arm, kMid + arm, kMid + arm, r),
+                    Capsule(x, y, kMid + arm, kMid - arm, kMid - arm, kMid + arm, r));
+  });
+}
+
+Picture InformationIcon(int scale) {
+  return BoxIcon(scale, kBlue, kRingLine, [](double x, double y) {
+    const double dot = std::hypot(x - kMid, y - (kMid - 15.5)) - 5.2;
+    const double stem = Capsule(x, y, kMid, kMid - 4, kMid, kMid + 17, 4.6);
+    return std::min(dot, stem);
+  });
+}
 
 // ---------------------------------------------------------------- OK glyph
 
@@ -334,9 +381,67 @@ const std::vector<Rgb8> kVga16 = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},  
                                   {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
                                   {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
+// The quaver of the glyph in its 16 units: the note's head, stem and flag,
+// and the staff, as signed distances (negative inside).
+double NoteSdf(double x, double y) {
+  const double a = -0.42, dx = x - 5.9, dy = y - 11.05;
+  const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+  const double head = (std::hypot(u / 3.05, v / 1.8) - 1) * 1.8;
+  const double stem = std::max(std::abs(x - 8.5) - 0.5, std::max(1.0 - y, y - 10.5));
+  // the flag: a curve from the top of the stem out to the right and back
+  double flag = 1e9;
+  const double p[4][2] = {{8.6, 1.3}, {10.6, 2.6}, {12.9, 4.9}, {10.3, 7.9}};
+  double qx = p[0][0], qy = p[0][1];
+  for (int i = 1; i <= 24; ++i) {
+    const double t = i / 24.0, s = 1 - t;
+    const double bx = s * s * s * p[0][0] + 3 * s * s * t * p[1][0] + 3 * s * t * t * p[2][0] + t * t * t * p[3][0];
+    const double by = s * s * s * p[0][1] + 3 * s * s * t * p[1][1] + 3 * s * t * t * p[2][1] + t * t * t * p[3][1];
+    flag = std::min(flag, Capsule(x, y, qx, qy, bx, by, 0.62 - 0.22 * t));
+    qx = bx, qy = by;
+  }
+  return std::min({head, stem, flag});
+}
+
+// The five lines of the staff, each as thin as a pixel allows at `scale`.
+bool OnStaff(double x, double y, int scale) {
+  if (x < 1 || x >= 15) return false;
+  for (int line = 3; line <= 11; line += 2)
+    if (y >= line + 0.5 - 0.5 / scale && y < line + 0.5 + 0.5 / scale) return true;
+  return false;
+}
+
+// The glyph at twice the size, from the shapes above: the note in black with
+// grey steps along its edge, the staff in grey; the greyed copy in grey on a
+// silver staff, with a white relief.
+Indexed OkGlyphDrawn(int scale) {
+  enum : std::uint8_t { Black = 0, Olive = 3, Silver = 7, Grey = 8, White = 15 };
+  const int n = 16 * scale;
+  Indexed g{2 * n, n, kVga16, std::vector<std::uint8_t>(std::size_t(2 * n) * n, Olive)};
+  const Picture note = Render(n, n, scale, 4, [](double x, double y) { return Rgba{{}, NoteSdf(x, y) < 0 ? 1.0 : 0}; });
+  auto set = [&](int x, int y, std::uint8_t i) {
+    if (x >= 0 && y >= 0 && x < 2 * n && y < n) g.Idx[std::size_t(y) * 2 * n + x] = i;
+  };
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (OnStaff((x + 0.5) / scale, (y + 0.5) / scale, scale)) set(x, y, Grey), set(x + n, y, Silver);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (note.At(x, y).A >= 0.5 && (x + scale >= n || y + scale >= n || note.At(x + scale, y + scale).A < 0.5))
+        set(x + n + scale, y + scale, White);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double a = note.At(x, y).A;
+      if (a >= 0.6) set(x, y, Black);
+      else if (a >= 0.25) set(x, y, Grey);
+      if (a >= 0.5) set(x + n, y, Grey);
+    }
+  return g;
+}
+
 // A quaver on a five-line staff, for the OK button: normal on the left,
 // greyed on the right.
-Indexed OkGlyph() {
+Indexed OkGlyph(int scale) {
+  if (scale != 1) return OkGlyphDrawn(scale);
   static const char* const art[16] = {"................", "........#.......", "........##......", ".-------#-#----.",
                                       "........#.##....", ".-------#--#---.", "........#..#....", ".-------#-#----.",
                                       "........#.......", ".-----###------.", "....#####.......", ".--#####-------.",

@@ -34,8 +34,13 @@ Picture Stone(const StoneLook& look, int scale);
 // The program icon at `size` pixels; `hard` leaves its edges unsmoothed, for the 16 colours
 // of the icon file.
 Picture Icon(int size, bool hard = false);
-// Krakelino himself, 50 pixels square, for the About box.
-Picture About();
+// Krakelino himself for the About box, 50 pixels square at scale 1.
+Picture About(int scale = 1);
 // The OK button's glyph, normal on the left and greyed on the right, in the 16 standard
-// colours.
-Indexed OkGlyph();
+// colours, two images of 16 pixels square at scale 1: set pixel by pixel there, and drawn from
+// the same shapes at scale 2.
+Indexed OkGlyph(int scale = 1);
+// The message boxes' pictures, 48 pixels square at scale 1, transparent round their disc: a
+// red disc with a white cross for an error, a blue one with a white "i" for information.
+Picture ErrorIcon(int scale);
+Picture InformationIcon(int scale);
