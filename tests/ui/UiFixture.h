@@ -49,7 +49,11 @@ struct TFakeDialogs final : IDialogs {
 
 struct TFakeSound final : ISound {
   std::vector<std::string> Played;
-  void Play(const char* name) override { Played.emplace_back(name); }
+  std::function<void()> WhenPlayed;  // runs as each sound starts
+  void Play(const char* name) override {
+    Played.emplace_back(name);
+    if (WhenPlayed) WhenPlayed();
+  }
 };
 
 class TUiFixture : public ::testing::Test {
