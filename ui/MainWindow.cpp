@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -165,10 +166,25 @@ void TfrmMain::DrawBackground() {
 }
 
 void TfrmMain::DrawStone(int, int x, int y) {
-  update(x, y, kStoneSize, kStoneSize);
+  // At once, as the player sees it: what follows a stone (the next stone, a game's sound and its
+  // box with the tally's wait) comes only after the stone is on the screen.
+  repaint(x, y, kStoneSize, kStoneSize);
+  SendDrawing();
   const std::uint8_t cell = CellAt(x, y);
   NotifyCellChanged(this, cell);
   AnnounceStone(this, cell);
+}
+
+// What has been painted goes to the display now, not when the event loop next waits. On X11 the
+// paint has already written its picture to the server's connection, and this only makes sure;
+// on Wayland the picture waits in the client's buffer until the loop hands it on, which it does
+// just before it sleeps, as here. Neither waits for the display to answer.
+void TfrmMain::SendDrawing() {
+  if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    if (x11->connection() && !XConnectionBroken()) xcb_flush(x11->connection());
+  } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) emit loop->aboutToBlock();
+  }
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -317,6 +333,7 @@ void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 void TfrmMain::MarkLine(std::uint8_t line) {
   // On the screen now, before the sound starts and the box opens over it.
   repaint();
+  SendDrawing();
   AnnounceLine(this, line);
 }
 

@@ -116,6 +116,8 @@ class TfrmMain final : public QWidget, public IGameView {
 
  private:
   void FormPaint(QPainter& canvas);
+  // Hands what has been painted to the display without waiting for it.
+  void SendDrawing();
   // A press on `cell` by mouse or key: the player's stone, or the refusal when occupied.
   void PressCell(std::uint8_t cell);
   bool ShortcutKey(const QKeyEvent& event);

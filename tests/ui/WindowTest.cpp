@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +65,12 @@ double DistanceToLine(double x, double y, int a, int b, double beyond) {
   const double ux = (q.X - p.X) / length, uy = (q.Y - p.Y) / length;
   const double along = std::clamp((x - p.X) * ux + (y - p.Y) * uy, -beyond, length + beyond);
   return std::hypot(x - p.X - along * ux, y - p.Y - along * uy);
+}
+
+// What the window has put on the screen so far: its backing store as it stands, with nothing
+// painted afresh for the picture.
+QImage OnScreen(QWidget& w) {
+  return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -255,6 +262,50 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
       EXPECT_GE(markedAtSound, 1);
     }
     EXPECT_EQ(Shot(*Window), bare) << "the reset takes the stones and the mark away";
+  }
+}
+
+// A game's last stones are on the screen before its sound starts and before its box opens, with
+// nothing else run in between: not only painted once the event loop comes round. The computer
+// plays the first free cell.
+TEST_F(WindowTest, TheLastStonesAreOnTheScreenBeforeTheSoundAndTheBox) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Presses;
+    std::vector<std::pair<int, int>> LastStones;  // cell and look, as the game ends
+    const char* Sound;                            // nullptr: none
+  };
+  const TCase cases[] = {
+      {"the player's diagonal", {5, 3, 7}, {{7, 3}}, "SND_SHIT"},
+      {"the computer's diagonal, right after the player's stone", {1, 4, 6, 8}, {{8, 3}, {7, 0}}, "SND_FUNKY"},
+      {"a draw on the ninth stone", {5, 2, 7, 6, 9}, {{9, 3}}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sound.Played.clear();
+    Dialogs.Boxes.clear();
+    Start();
+    Window->Settings.StrongMode = false;
+    std::vector<std::string> seen;  // at each step, the looks shown on the last stones' cells
+    const auto look = [&](const char* step) {
+      const QImage shot = OnScreen(*Window);
+      std::string shown = step;
+      for (const auto& [cell, stone] : c.LastStones) shown += " " + std::to_string(StoneShownAt(shot, cell));
+      seen.push_back(shown);
+    };
+    Sound.OnPlay = [&] { look("sound"); };
+    Dialogs.WhileOpen = [&] { look("box"); };
+    for (int cell : c.Presses) ClickCell(cell);
+    std::string want;
+    for (const auto& [cell, stone] : c.LastStones) want += " " + std::to_string(stone);
+    std::vector<std::string> expected;
+    if (c.Sound) expected.push_back("sound" + want);
+    expected.push_back("box" + want);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Sound.Played, c.Sound ? std::vector<std::string>{c.Sound} : std::vector<std::string>{});
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    Sound.OnPlay = nullptr;
+    Dialogs.WhileOpen = nullptr;
   }
 }
 
