@@ -289,8 +289,10 @@ TEST_F(WindowTest, TheLastStonesAreOnTheScreenBeforeTheSoundAndTheBox) {
     std::vector<std::string> seen;  // at each step, the looks shown on the last stones' cells
     const auto look = [&](const char* step) {
       const QImage shot = OnScreen(*Window);
+      // The board under the stones, with the won line's mark where the game has one.
+      const QImage paper = Paper(Game());
       std::string shown = step;
-      for (const auto& [cell, stone] : c.LastStones) shown += " " + std::to_string(StoneShownAt(shot, cell));
+      for (const auto& [cell, stone] : c.LastStones) shown += " " + std::to_string(StoneShownAt(shot, cell, &paper));
       seen.push_back(shown);
     };
     Sound.OnPlay = [&] { look("sound"); };
