@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/ExitBound.h"
 #include "app/OpenFiles.h"
 #include "engine/Random.h"
+#include "exit/ExitBound.h"
 #include "session/Display.h"
 #include "session/LostDisplay.h"
 #include "session/SessionBus.h"
@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
     return 1;
   }
-  const TDisplayCheck display = CheckDisplay(line);
+  const TDisplayCheck display = CheckDisplay({line.Platform, line.Display});
   if (!display.Reachable) {
     std::fprintf(stderr, "krakelino: cannot open %s\n", display.Tried.c_str());
     return 1;

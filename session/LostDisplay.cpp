@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "app/ExitBound.h"
+#include "exit/ExitBound.h"
 // Last: its macros (Bool, Status, None) would change the toolkit's headers.
 #include <X11/Xlib.h>
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/ExitBound.h"
+#include "exit/ExitBound.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ExitBound.h"
+#include "exit/ExitBound.h"
 
 #include <atomic>
 #include <cstdlib>
