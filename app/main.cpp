@@ -120,10 +120,12 @@ int main(int argc, char* argv[]) {
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
     frmMain.show();
     rc = QApplication::exec();
+    // The end begins here, before the window and its services go: the window's end talks to the
+    // display (a frozen X server holds it there for good), and all that is left runs under the
+    // bound, the toolkit's end and the exit handlers too. A signal has begun it already, with 0;
+    // this is the code the end has come to.
+    ExitBound::Begin(rc);
   }
-  // The window and its services are gone; what is left (the toolkit's end, the exit handlers)
-  // runs under the bound.
-  ExitBound::Begin(rc);
   // The settings are saved. A sound server that does not answer still has a thread of ours
   // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
   if (TSdlSound::AnyLeftOpen()) {
