@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 
 #include "app/CommandLine.h"
 #include "app/OpenFiles.h"
+#include "app/Threads.h"
 #include "engine/Random.h"
 #include "exit/ExitBound.h"
 #include "session/Display.h"
@@ -32,6 +34,12 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // How long the toolkit's registration with a manager that has greeted may take once the toolkit
 // has opened the link; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
+
+// The threads the game cannot do without besides its own: the display's event threads (two on
+// Wayland, one on X11), the D-Bus connection's, one painter of the toolkit's pool and the
+// watchdog on the program's end. The settings' writer and the sound do without, doing their work
+// in place or in silence.
+constexpr int kThreadsNeeded = 5;
 
 // How long the program's end may take once it has begun, beyond the wait for the last save.
 constexpr std::chrono::milliseconds kExitBound{2000};
@@ -69,6 +77,15 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // The toolkit would wait for good on a thread it could not start.
+  if (!ThreadsToBeHad(kThreadsNeeded)) {
+    std::fprintf(stderr,
+                 "krakelino: cannot start: too few threads can be had (the limit on processes or on memory); "
+                 "the game needs %d besides its own\n",
+                 kThreadsNeeded);
+    return 1;
+  }
+
   // The toolkit opens the link to the session manager as it starts and would wait for good on
   // one that does not answer.
   GoOnWithoutSessionManagerOnErrors();
@@ -84,7 +101,15 @@ int main(int argc, char* argv[]) {
   ReportALostDisplayOnce();
   std::optional<TToolkitStartGuard> starting(std::in_place, display.Tried);
   std::optional<TSessionManagerWatch> registration;
-  if (manager) registration.emplace(*manager, kSessionManagerRegistration);
+  if (manager) {
+    try {
+      registration.emplace(*manager, kSessionManagerRegistration);
+    } catch (const std::system_error&) {
+      // No thread for the watch: the toolkit is not let near a manager it could wait on for good.
+      std::fputs("krakelino: no thread to watch the session manager; going on without session management\n", stderr);
+      unsetenv("SESSION_MANAGER");
+    }
+  }
   QApplication app(argc, argv);
   // A registration that failed has been reported in one line; Qt's own would be a second.
   if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <X11/ICE/ICElib.h>
@@ -280,7 +281,13 @@ TSessionManagerWatch::TSessionManagerWatch(const TSessionManagerPeer& peer, std:
   Starting = true;
   LinkCut = false;
   BrokeStarting = false;
-  Thread_ = std::thread([this, wait] { Run(wait); });
+  try {
+    Thread_ = std::thread([this, wait] { Run(wait); });
+  } catch (const std::system_error&) {
+    // No thread to be had: no watch, and no registration for it to watch.
+    Starting = false;
+    throw;
+  }
 }
 
 TSessionManagerWatch::~TSessionManagerWatch() { Stop(); }

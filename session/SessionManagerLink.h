@@ -41,6 +41,7 @@ void SaySessionManagerSilent();
 // would leave the manager a client to forget, and could not vouch for the next one.
 class TSessionManagerWatch {
  public:
+  // Throws std::system_error when no thread can be had for the watch.
   TSessionManagerWatch(const TSessionManagerPeer& peer, std::chrono::milliseconds wait);
   ~TSessionManagerWatch();
   TSessionManagerWatch(const TSessionManagerWatch&) = delete;
