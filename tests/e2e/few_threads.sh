@@ -2,7 +2,8 @@
 # Few threads neither hang nor abort the game. Run as a user of its own (RLIMIT_NPROC counts a
 # user's processes and threads, and binds no root), with at most 1 to 5 tasks, with and without
 # a session manager to watch, it ends at once with exit code 1 and one line that says why; with
-# enough tasks but an address space of 250 MiB it shows its board and a signal ends it with 0.
+# enough tasks but an address space of 250 MiB it shows its board and a signal ends it with 0
+# (SANITIZED set: not tried).
 [ "$(id -u)" = 0 ] || { echo "skipped: running the game as a user of its own needs root"; exit 77; }
 source "$(dirname "$0")/lib.sh"
 user=61234 # no one else's: the limit counts only the game's own threads
@@ -42,13 +43,16 @@ ends_for_want_of_threads "1 task, a session manager to watch"
 echo quit >&7
 unset SESSION_MANAGER
 
-# Enough tasks, a tight address space: the board shows, and SIGTERM ends the game.
-start_limited --nproc=64 --as=$((250 * 1024 * 1024))
-MAIN=$(wait_window Krakelino)
-[ "$(board)" = "........." ] || fail "250 MiB: no bare board: $(cat "$WORK/game.log")"
-kill -TERM "$GAME_PID"
-wait_until 5 game_ended || fail "250 MiB: the game still runs 5 s after SIGTERM"
-rc=0
-wait "$GAME_PID" || rc=$?
-[ "$rc" = 0 ] || fail "250 MiB: exit code $rc, not 0: $(cat "$WORK/game.log")"
+# Enough tasks, a tight address space: the board shows, and SIGTERM ends the game. Not under the
+# sanitizers, whose shadow memory alone takes far more address space than that.
+if [ -z "${SANITIZED:-}" ]; then
+  start_limited --nproc=64 --as=$((250 * 1024 * 1024))
+  MAIN=$(wait_window Krakelino)
+  [ "$(board)" = "........." ] || fail "250 MiB: no bare board: $(cat "$WORK/game.log")"
+  kill -TERM "$GAME_PID"
+  wait_until 5 game_ended || fail "250 MiB: the game still runs 5 s after SIGTERM"
+  rc=0
+  wait "$GAME_PID" || rc=$?
+  [ "$rc" = 0 ] || fail "250 MiB: exit code $rc, not 0: $(cat "$WORK/game.log")"
+fi
 echo "e2e few_threads: passed"
