@@ -9,9 +9,10 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/ExitBound.h"
 #include "app/MakeRandom.h"
 #include "app/OpenFiles.h"
+#include "app/Threads.h"
+#include "exit/ExitBound.h"
 #include "session/Display.h"
 #include "session/LostDisplay.h"
 #include "session/SessionBus.h"
@@ -31,6 +32,12 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // How long the toolkit's registration with a manager that has accepted the connection may take
 // from then on; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
+
+// The threads the game cannot do without besides its own: the display's event threads (two on
+// Wayland, one on X11), the D-Bus connection's, one painter of the toolkit's pool and the
+// watchdog on the program's end. The settings' writer and the sound do without, doing their work
+// in place or in silence.
+constexpr int kThreadsNeeded = 5;
 
 // How long the program's end may take once it has begun, beyond the wait for the last save.
 constexpr std::chrono::milliseconds kExitBound{2000};
@@ -62,9 +69,18 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "krakelino: %s\n", missing.c_str());
     return 1;
   }
-  const TDisplayCheck display = CheckDisplay(line);
+  const TDisplayCheck display = CheckDisplay({line.Platform, line.Display});
   if (!display.Reachable) {
     std::fprintf(stderr, "krakelino: cannot open %s\n", display.Tried.c_str());
+    return 1;
+  }
+
+  // The toolkit would wait for good on a thread it could not start.
+  if (!ThreadsToBeHad(kThreadsNeeded)) {
+    std::fprintf(stderr,
+                 "krakelino: cannot start: too few threads can be had (the limit on processes or on memory); "
+                 "the game needs %d besides its own\n",
+                 kThreadsNeeded);
     return 1;
   }
 
@@ -116,10 +132,12 @@ int main(int argc, char* argv[]) {
     TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
     frmMain.show();
     rc = QApplication::exec();
+    // The end begins here, before the window and its services go: the window's end talks to the
+    // display (a frozen X server holds it there for good), and all that is left runs under the
+    // bound, the toolkit's end and the exit handlers too. A signal has begun it already, with 0;
+    // this is the code the end has come to.
+    ExitBound::Begin(rc);
   }
-  // The window and its services are gone; what is left (the toolkit's end, the exit handlers)
-  // runs under the bound.
-  ExitBound::Begin(rc);
   // The settings are saved. A sound server that does not answer still has a thread of ours
   // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
   if (TSdlSound::AnyLeftOpen()) {

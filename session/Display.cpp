@@ -58,7 +58,7 @@ std::vector<std::string> Platforms(std::string_view list) {
   return names;
 }
 
-std::vector<std::string> ToolkitsChoice(const TCommandLine& line) {
+std::vector<std::string> ToolkitsChoice(const TDisplayChoice& line) {
   if (line.Platform && !line.Platform->empty()) return Platforms(*line.Platform);
   if (const char* env = Env("QT_QPA_PLATFORM"); env && *env) return Platforms(env);
   const char* session = Env("XDG_SESSION_TYPE");
@@ -68,7 +68,7 @@ std::vector<std::string> ToolkitsChoice(const TCommandLine& line) {
 
 }  // namespace
 
-TDisplayCheck CheckDisplay(const TCommandLine& line) {
+TDisplayCheck CheckDisplay(const TDisplayChoice& line) {
   TDisplayCheck check;
   auto tried = [&check](const std::string& what, bool reached) {
     check.Tried += (check.Tried.empty() ? "" : ", nor ") + what;

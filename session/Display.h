@@ -3,9 +3,14 @@
 // toolkit starts: it aborts, with a core and advice to reinstall, when none of the platforms it
 // tries can open its display.
 #include <QString>
+#include <optional>
 #include <string>
 
-#include "app/CommandLine.h"
+// Where the command line asks the toolkit to show, as the program has read it.
+struct TDisplayChoice {
+  std::optional<std::string> Platform;  // -platform (the last one counts)
+  std::optional<std::string> Display;   // -display: an X display
+};
 
 struct TDisplayCheck {
   bool Reachable = true;
@@ -20,7 +25,7 @@ struct TDisplayCheck {
 // platform is tried as the toolkit would open it (the X display of -display or DISPLAY; the
 // socket of WAYLAND_SOCKET or WAYLAND_DISPLAY, "wayland-0" by default, in XDG_RUNTIME_DIR);
 // the first that answers, or any other platform, counts as reachable.
-TDisplayCheck CheckDisplay(const TCommandLine& line);
+TDisplayCheck CheckDisplay(const TDisplayChoice& line);
 
 // While the toolkit starts (the QApplication's construction): should it still find no display
 // it can open, its fatal message ends the program with one line, "krakelino: cannot open ..."

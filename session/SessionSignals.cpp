@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "exit/ExitBound.h"
+
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -25,7 +27,13 @@ int ReadEnd = -1;
 bool Watched = false;
 
 extern "C" void OnSessionSignal(int number) {
+  // The end is under way and bounded: it keeps the code it began with, whatever follows.
+  if (ExitBound::Ending()) return;
   if (EndAtOnce.load()) _exit(0);
+  // The end is bounded from this moment on, however it goes: the UI thread may be held where no
+  // notifier reaches it (in a call to a display that has stopped answering, say), and the game
+  // then ends by the bound, with what the writer thread has saved during play.
+  ExitBound::BeginInSignalHandler(0);
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
   const int fd = WriteEnd;
@@ -93,16 +101,22 @@ bool TSessionSignals::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TSessionSignals::~TSessionSignals() {
+  EndAtOnce = false;
+  Notifier_->setEnabled(false);
+  Watched = false;
+  if (ExitBound::Ending()) {
+    // The window goes as the program ends: the handlers stay, and a signal that comes meanwhile
+    // is taken in without changing the end's code. They stay to the last, so the pipe does too.
+    ReadEnd = ReadEnd_;
+    return;
+  }
   // The handlers go before the pipe they write to; one still running on another thread then
   // finds no pipe rather than a closed one.
   RestoreDefaults();
-  EndAtOnce = false;
-  Notifier_->setEnabled(false);
   const int writeEnd = WriteEnd;
   WriteEnd = -1;
   close(writeEnd);
   close(ReadEnd_);
-  Watched = false;
 }
 
 void TSessionSignals::Read() {

@@ -11,6 +11,11 @@
 // ends the program itself, at once, with exit code 0. Only _exit runs in it; a save on the
 // writer thread then (there is none before the window shows) would leave KRK.Ini whole, since a
 // save replaces it by a rename.
+//
+// Once it has painted, the handler also begins the program's bounded end (ExitBound), so that
+// the game ends within the bound even when its UI thread never gets to the signal. From the
+// end's beginning on, by a signal or otherwise, every signal that follows is taken in: the end
+// goes on, bounded, with the code it began with.
 #include <QObject>
 #include <functional>
 
@@ -29,6 +34,8 @@ class TSessionSignals final : public QObject {
   // ends the program at once. Catches the signals itself when Catch() has not run. False when
   // the pipe or a handler cannot be set up, or when a watcher already exists.
   static bool Install(std::function<void(int)> onSignal, QWidget* window);
+  // The signals' defaults come back, unless the program's end has begun: then the handlers
+  // stay to the end.
   ~TSessionSignals() override;
 
  private:

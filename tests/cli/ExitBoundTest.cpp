@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
-#include "app/ExitBound.h"
+#include "exit/ExitBound.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ void HangInStaticDestructor() {
 
 void Install(std::chrono::milliseconds bound) {
   ASSERT_TRUE(ExitBound::Install(bound, [] {}));
+}
+
+// A signal whose handler begins the end with `code`, as the session's signals do.
+void RaiseBeginning(int code) {
+  static volatile std::sig_atomic_t signalCode = 0;
+  signalCode = code;
+  std::signal(SIGUSR1, [](int) { ExitBound::BeginInSignalHandler(signalCode); });
+  std::raise(SIGUSR1);
 }
 
 struct TCase {
@@ -115,6 +124,41 @@ const TCase kHangs[] = {
        Forever();
      },
      2},
+    // A signal that comes while the thread is held where nothing else reaches it.
+    {"an end begun by a signal, the thread stuck",
+     [] {
+       Install(50ms);
+       RaiseBeginning(9);
+       Forever();
+     },
+     9},
+    // The end a signal has begun comes to a code of its own (a save refused, say).
+    {"a code given once a signal has begun the end",
+     [] {
+       Install(50ms);
+       RaiseBeginning(0);
+       ExitBound::Begin(10);
+       Forever();
+     },
+     10},
+    // Signals that follow the end's beginning keep its code, however many.
+    {"signals after the end has begun",
+     [] {
+       Install(50ms);
+       ExitBound::Begin(11);
+       for (int i = 0; i < 3; ++i) RaiseBeginning(0);
+       Forever();
+     },
+     11},
+    {"an exit() that follows a signal's beginning",
+     [] {
+       HangInHandler();
+       Install(50ms);
+       RaiseBeginning(0);
+       RaiseBeginning(1);
+       std::exit(12);
+     },
+     12},
 };
 
 TEST(ExitBound, EndsWithItsCodeWhateverHangs) {

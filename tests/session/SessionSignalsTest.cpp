@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <csignal>
 #include <vector>
 
+#include "exit/ExitBound.h"
 #include "session/SessionSignals.h"
 
 namespace {
@@ -71,4 +74,41 @@ TEST(SessionSignalsTest, ASignalBeforeTheFirstPaintEndsTheProgramAtOnce) {
           },
           testing::ExitedWithCode(0), "");
     }
+}
+
+// With the program's bound on its end in place, as the game has it: a signal after the first
+// paint begins the bounded end itself, so that a UI thread that never gets back to its loop
+// (held by a frozen display) still ends, with exit code 0; and once the end has begun, the
+// handlers stay while the window goes, and the signals that follow keep the end's code.
+TEST(SessionSignalsTest, ASignalBeginsTheBoundedEndAndTheEndKeepsItsCode) {
+  using namespace std::chrono_literals;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(testing::Message() << "signal " << number);
+    EXPECT_EXIT(
+        {
+          ExitBound::Install(100ms, [] {});
+          TWindow window;
+          TSessionSignals::Install([](int) {}, &window);
+          window.show();
+          if (!QTest::qWaitFor([&window] { return window.Painted; }, 10000)) std::_Exit(6);
+          raise(number);
+          for (;;) pause();  // the UI thread held for good
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+          ExitBound::Install(100ms, [] {});
+          {
+            TWindow window;
+            TSessionSignals::Install([](int) {}, &window);
+            window.show();
+            if (!QTest::qWaitFor([&window] { return window.Painted; }, 10000)) std::_Exit(6);
+            ExitBound::Begin(7);  // the end has come to its code as the window goes
+          }
+          for (int i = 0; i < 3; ++i) raise(number);
+          for (;;) pause();
+        },
+        testing::ExitedWithCode(7), "");
+  }
 }
