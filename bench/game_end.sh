@@ -53,6 +53,12 @@ play_games() {
   done
 }
 
+# For each line on standard input with both keys $1 and $2 (neither "none"): $1 - $2.
+apart() {
+  awk -v a="$1" -v b="$2" '{ x = y = "none"; for (i = 1; i <= NF; i++) { split($i, kv, "=")
+      if (kv[1] == a) x = kv[2]; if (kv[1] == b) y = kv[2] } if (x != "none" && y != "none") print x - y }'
+}
+
 # The figures of the probe's lines from line $2 on, under the heading $1.
 report() {
   local lines m p
@@ -63,9 +69,8 @@ report() {
   awk '/^move/' <<<"$lines" | values answer_ms | show "press -> the computer's answer"
   awk '/^end/' <<<"$lines" | values last_stone_ms | show "press -> the game-ending stone"
   awk '/^end/' <<<"$lines" | values box_ms | show "press -> result box mapped"
-  awk '/^end/' <<<"$lines" | awk '{ s = b = ""; for (i = 1; i <= NF; i++) { split($i, kv, "=")
-      if (kv[1] == "last_stone_ms") s = kv[2]; if (kv[1] == "box_ms") b = kv[2] } if (s != "" && b != "") print s - b }' |
-    show "game-ending stone after the box (negative: before)"
+  awk '/^end/' <<<"$lines" | apart last_stone_ms box_ms | show "game-ending stone after the box (negative: before)"
+  awk '/^end/' <<<"$lines" | apart last_stone_ms sound_ms | show "game-ending stone after the first sample"
   read -r m p < <(awk '/^end/' <<<"$lines" | values sound_ms | median_p95)
   printf '  %-52s median %6s ms, p95 %6s ms\n' "press -> first sample on the sink" "$m" "$p"
   within "$m" 50 || regression "$1: press to first sample, median $m ms (at most 50 ms)"

@@ -9,8 +9,8 @@
 #
 # SECONDS (10 unless told) each measurement; WINS (5) games ended with a sound before the last
 # one. -g measures another build of the game against the same minimal window. Prints a
-# REGRESSION line, and ends with status 1, when the game does any work while idle (CPU time or a
-# context switch) or keeps the sink awake.
+# REGRESSION line, and ends with status 1, when the game works while idle (more than one tick of
+# CPU time or two context switches in the whole measurement) or keeps the sink awake.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,7 +53,8 @@ since() {
 }
 
 # Measures process $2 for `secs` seconds and prints one row named $1; IDLE_CPU (ms/s),
-# IDLE_SWITCHES (a second) and IDLE_SINK are its figures.
+# IDLE_SWITCHES (a second), IDLE_TICKS and IDLE_COUNT (CPU ticks and switches in all) and
+# IDLE_SINK are its figures.
 measure() {
   local hz t c p th
   hz=$(getconf CLK_TCK)
@@ -64,6 +65,7 @@ measure() {
   snapshot "$pulse" >"$WORK/pulse-after"
   kill -0 "$2" 2>/dev/null || fail "$1: the program ended"
   read -r t c < <(since "$WORK/before" "$WORK/after")
+  IDLE_TICKS=$t IDLE_COUNT=$c
   read -r p _ < <(since "$WORK/pulse-before" "$WORK/pulse-after")
   th=$(ls /proc/"$2"/task | wc -l)
   IDLE_SINK=$(sink_state)
@@ -79,10 +81,23 @@ sink_in() { ! has_stream && [[ $(sink_state) =~ ^($1)$ ]]; }
 # kept awake shows in the row measured next.
 wait_sink_asleep() { wait_until 10 sink_in SUSPENDED || true; }
 
-# Flags a game's idle row as a regression unless it did nothing and let the sink sleep.
+# The threads of process $1 that ran during the last measurement, as "id (name)".
+woken() {
+  local t
+  for t in $(awk 'NR == FNR { t[$1] = $2 " " $3; next } t[$1] != $2 " " $3 { print $1 }' "$WORK/before" "$WORK/after"); do
+    echo "$t ($(cat /proc/"$1"/task/"$t"/comm 2>/dev/null))"
+  done | tr '\n' ' '
+}
+
+# Flags a game's idle row as a regression unless it let the sink sleep and did no work but once:
+# a thread of Qt's pool that ends 30 s after the paint it helped with wakes the main thread once
+# (a tick of CPU time, a switch or two). Anything that wakes the game again and again, as a
+# timer or a stream held open (some 300 switches a second) do, is past the bounds.
 idle_check() {
-  within "$IDLE_CPU" 0 || regression "$1: ${IDLE_CPU} ms of CPU a second while idle (0 expected)"
-  within "$IDLE_SWITCHES" 0 || regression "$1: ${IDLE_SWITCHES} context switches a second while idle (0 expected)"
+  [ "$IDLE_TICKS" -le 1 ] ||
+    regression "$1: ${IDLE_CPU} ms of CPU a second while idle (0 expected); threads that ran: $(woken "$GAME_PID")"
+  [ "$IDLE_COUNT" -le 2 ] ||
+    regression "$1: ${IDLE_SWITCHES} context switches a second while idle (0 expected); threads that ran: $(woken "$GAME_PID")"
   [ "$IDLE_SINK" = SUSPENDED ] || regression "$1: the sink is $IDLE_SINK while the game is idle (SUSPENDED expected)"
 }
 
@@ -118,8 +133,10 @@ while [ $sounds -lt "$wins" ] && [ $played -lt $((3 * wins)) ]; do
   played=$((played + 1))
   [[ $LAST_END == *"sound_ms=none"* ]] || sounds=$((sounds + 1))
 done
-# The probe's recording ends, so that the sink may sleep if the game lets it.
+# The probe's recording ends, so that the sink may sleep if the game lets it; the window, no
+# longer redirected, may be repainted once.
 stop_probe
+sleep 1
 wait_sink_asleep
 measure "game, right after $sounds games with a sound" "$GAME_PID"
 idle_check "the game after $sounds games with a sound"
