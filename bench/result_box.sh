@@ -23,19 +23,17 @@ while [ $# -gt 0 ]; do
   esac
 done
 program=${program:-$build/bench/press_bench}
+GAME=$program # no game of its own: press_bench holds the window
 source "$root/bench/lib.sh"
 need_programs "$program"
 
 # The scratch folder is on the disk that holds the temporary folder; so is the other file.
-mkdir -p "$work/config"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-echo "== press to result box, KRK.Ini on $(df --output=fstype "$work" | tail -1) ($work), quiet"
+echo "== press to result box, KRK.Ini on $(df --output=fstype "$WORK" | tail -1) ($WORK), quiet"
 "$program" "$presses" 20 | grep -E 'to-box|game-end'
 
 # 4 MiB written and synced, again and again, until the measurement is done.
-python3 "$root/bench/sync_loop.py" "$work/other-file" &
-pids+=($!)
+python3 "$root/bench/sync_loop.py" "$WORK/other-file" &
+PIDS+=($!)
 echo "== press to result box, the same disk while another program writes and syncs a file on it"
 "$program" "$presses" 20 | grep -E 'to-box|game-end'

@@ -35,45 +35,28 @@ done
 [ "$runs" -ge 2 ] || { echo "need at least 2 runs (the first is a warm-up)" >&2; exit 2; }
 
 harness=$build/bench/firstpaint
-game=${game:-$build/app/krakelino}
+GAME=${game:-$build/app/krakelino}
 minimal=$build/bench/minimal_window
 source "$root/bench/lib.sh"
-need_programs "$harness" "$game" "$minimal"
-
-export XDG_CONFIG_HOME=$work/config
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY SDL_AUDIODRIVER PULSE_SERVER
-export PULSE_CLIENTCONFIG=$work/pulse-client.conf
-# No client ever spawns a sound server of its own in the middle of a run.
-echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+need_programs "$harness" "$GAME" "$minimal"
 
 if [ "$wm" = openbox ]; then
   command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup, or --no-wm)" >&2; exit 1; }
-  openbox --sm-disable >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 200); do [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break; sleep 0.05; done
+  start_x
+else
+  start_xvfb
 fi
 
 case $audio in
   pulse)
-    HOME=$work pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --disable-shm=no \
-      --load="module-null-sink sink_name=bench" \
-      --load="module-native-protocol-unix auth-anonymous=1" >"$work/pulse.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-    pactl info >/dev/null 2>&1 || { echo "the private PulseAudio server did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    start_pulse
     audio_note="private PulseAudio $(pulseaudio --version | awk '{print $2}') with a null sink"
     ;;
   none)
-    export PULSE_SERVER=unix:$work/no-such-server
+    # SDL left to choose, with no server to find; no client spawns one of its own.
+    unset SDL_AUDIODRIVER
+    export PULSE_SERVER=unix:$WORK/no-such-server PULSE_CLIENTCONFIG=$WORK/client.conf
+    echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
     audio_note="no sound server reachable (PULSE_SERVER points nowhere; SDL tries its other drivers)"
     ;;
   *) echo "--audio pulse or none" >&2; exit 2 ;;
@@ -81,32 +64,32 @@ esac
 
 measure() { # name program
   local out
-  : >"$work/harness.log"
-  if ! out=$("$harness" --settle "$settle" "$2" 2>"$work/harness.log"); then
+  : >"$WORK/harness.log"
+  if ! out=$("$harness" --settle "$settle" "$2" 2>"$WORK/harness.log"); then
     # One more try, so that a single stray run does not throw away the others; reported.
-    echo "a run of $1 failed, trying once more: $(grep firstpaint: "$work/harness.log")" >&2
-    if ! out=$("$harness" --settle "$settle" "$2" 2>"$work/harness.log"); then
+    echo "a run of $1 failed, trying once more: $(grep firstpaint: "$WORK/harness.log")" >&2
+    if ! out=$("$harness" --settle "$settle" "$2" 2>"$WORK/harness.log"); then
       echo "run of $1 failed again:" >&2
-      cat "$work/harness.log" >&2
+      cat "$WORK/harness.log" >&2
       exit 1
     fi
   fi
-  echo "$1 $out" >>"$work/results"
+  echo "$1 $out" >>"$WORK/results"
 }
 
 for i in $(seq "$runs"); do
   # A fresh settings folder each time: every run starts as a first start.
   rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"
   if [ $((i % 2)) -eq 1 ]; then
-    measure game "$game"; measure minimal "$minimal"
+    measure game "$GAME"; measure minimal "$minimal"
   else
-    measure minimal "$minimal"; measure game "$game"
+    measure minimal "$minimal"; measure game "$GAME"
   fi
 done
 
 field() { # name key -> values of the measured runs, the warm-up left out
   awk -v n="$1" -v k="$2" '$1 == n { seen++; if (seen == 1) next
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$work/results"
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$WORK/results"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -130,4 +113,4 @@ awk -v gt="$gt" -v mt="$mt" -v gm="$gm" -v mm="$mm" -v gh="$gh" -v mh="$mh" -v g
   printf "peak memory at first paint: game %.1f MiB, minimal %.1f MiB, ratio %.3f\n", gh / 1024, mh / 1024, gh / mh
   printf "window mapped: game %.1f ms, minimal %.1f ms\n", gmap, mmap
 }'
-if [ -n "${KEEP_RESULTS:-}" ]; then cp "$work/results" "$KEEP_RESULTS"; fi
+if [ -n "${KEEP_RESULTS:-}" ]; then cp "$WORK/results" "$KEEP_RESULTS"; fi

@@ -1,5 +1,6 @@
 # Shared steps of the end-to-end tests: a real X server, a window manager, the real program,
-# and xdotool driving it as a player would.
+# and xdotool driving it as a player would. The benchmarks (bench/lib.sh) start their X servers,
+# window manager, sound server and compositors here too, and wait through wait_until.
 set -euo pipefail
 
 GAME=${GAME:?path of the krakelino program}
@@ -72,17 +73,18 @@ write_ini() {
 # Every wait below is a poll on what it waits for, bounded in seconds of the clock; the bounds
 # only catch what never comes, and are wide, for a machine busy with other work.
 
-# Runs "$@" every 0.05 s until it succeeds (true), or until $1 seconds (a whole number) of the
-# clock have passed (false). The bound is the clock's, not a count of looks: on a loaded
-# machine a look may itself take long. The clock is read after each look, so the last look ends
-# past the bound, and what came in time is not missed.
+# Runs "$@" every WAIT_STEP seconds (0.05 unless set) until it succeeds (true), or until $1
+# seconds (a whole number) of the clock have passed (false). The bound is the clock's, not a
+# count of looks: on a loaded machine a look may itself take long. The clock is read after each
+# look, so the last look ends past the bound, and what came in time is not missed. A look that
+# keeps what it saw for the caller sets a variable of its own: it runs in this shell.
 wait_until() {
-  local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
+  local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)) step=${WAIT_STEP:-0.05}
   shift
   while :; do
     "$@" && return 0
     [ "${EPOCHREALTIME//[!0-9]/}" -lt "$end" ] || return 1
-    sleep 0.05
+    sleep "$step"
   done
 }
 
@@ -91,18 +93,18 @@ start_xvfb() {
   rm -f "$WORK/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -s "$WORK/display" ] && break; sleep 0.05; done
+  wait_until 30 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
+# An X server with openbox managing its windows.
 start_x() {
   start_xvfb
   openbox --sm-disable >"$WORK/wm.log" 2>&1 &
   PIDS+=($!)
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  wait_until 30 wm_runs || fail "openbox did not start: $(cat "$WORK/wm.log")"
 }
+wm_runs() { wmctrl -m >/dev/null 2>&1; }
 
 # The test's session manager (session_manager.cpp, with the options "$@"), reading its commands
 # from file descriptor 7, with SESSION_MANAGER exported for the games started after it; SM_PID is
@@ -128,27 +130,28 @@ wait_sm() {
   wait_until 30 sm_line_is "$1" "$2" || fail "the session manager did not see '$2': $(cat "$WORK/sm.out")"
 }
 
+# Whether a visible window is titled $1 exactly; sets WINDOW_ID to the first such.
+window_shows() {
+  WINDOW_ID=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+  [ -n "$WINDOW_ID" ]
+}
+
 # Waits for a window whose title matches $1 exactly; prints its id.
 wait_window() {
-  local id
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  fail "no window titled '$1'"
+  wait_until 60 window_shows "$1" || fail "no window titled '$1'"
+  echo "$WINDOW_ID"
 }
 
 # Waits until no visible window is titled $1.
 wait_gone() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  fail "window '$1' stays open"
+  wait_until 60 not window_shows "$1" || fail "window '$1' stays open"
 }
+
+# The opposite of what the command "$@" returns, as one command for wait_until.
+not() { ! "$@"; }
+
+# Whether the game's window has the keyboard.
+main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ]; }
 
 # Starts the game and waits until its board is painted and its window has the keyboard.
 start_game() {
@@ -157,9 +160,7 @@ start_game() {
   PIDS+=($GAME_PID)
   MAIN=$(wait_window Krakelino)
   board >/dev/null
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && return 0; sleep 0.05; done
-  fail "the game's window did not take the keyboard"
+  wait_until 30 main_active || fail "the game's window did not take the keyboard"
 }
 
 # One picture of the board as nine characters, '?' for a cell that is unclear; nothing when
@@ -173,38 +174,36 @@ board_once() {
 # Runs "$@", a reading of the board, until two readings in a row agree and every cell in them
 # is clear, and prints that: a paint under way, or a window fading in, is never read.
 settled() {
-  local last="" now=""
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do
-    now=$("$@" 2>/dev/null || true)
-    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ]; then
-      echo "$now"
-      return 0
-    fi
-    last=$now
-    sleep 0.05
-  done
-  fail "the board did not settle; last read: ${now:-no picture}"
+  SETTLED_LAST="" SETTLED_NOW=""
+  wait_until 30 settled_look "$@" || fail "the board did not settle; last read: ${SETTLED_NOW:-no picture}"
+  echo "$SETTLED_NOW"
+}
+# One reading for settled: true when it is clear and agrees with the one before.
+settled_look() {
+  SETTLED_NOW=$("$@" 2>/dev/null || true)
+  [ -n "$SETTLED_NOW" ] && [[ $SETTLED_NOW != *'?'* ]] && [ "$SETTLED_NOW" = "$SETTLED_LAST" ] && return 0
+  SETTLED_LAST=$SETTLED_NOW
+  return 1
 }
 
 # Waits until the board shows in full at one place of the screen picture that "$@" takes into
 # $WORK/screen.png; sets BX and BY to its top-left corner. A window that weston still animates
 # in is neither found nor read.
 find_board() {
-  local at last="" b
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    at=""
-    ("$@") >/dev/null 2>&1 && at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) || at=""
-    if [ -n "$at" ] && [ "$at" = "$last" ]; then
-      read -r BX BY <<<"$at"
-      b=$("$READER" -x "$BX" -y "$BY" "$WORK/screen.png" 2>/dev/null) || b=""
-      [ -n "$b" ] && [[ $b != *'?'* ]] && return 0
-    fi
-    last=$at
-    sleep 0.05
-  done
-  fail "no board on the screen${last:+, last seen at $last}"
+  FOUND_AT=""
+  wait_until 60 board_found "$@" || fail "no board on the screen${FOUND_AT:+, last seen at $FOUND_AT}"
+}
+# One look for find_board: true when the board is where the look before found it, and clear.
+board_found() {
+  local at="" b
+  ("$@") >/dev/null 2>&1 && at=$("$READER" --find "$WORK/screen.png" 2>/dev/null) || at=""
+  if [ -n "$at" ] && [ "$at" = "$FOUND_AT" ]; then
+    read -r BX BY <<<"$at"
+    b=$("$READER" -x "$BX" -y "$BY" "$WORK/screen.png" 2>/dev/null) || b=""
+    [ -n "$b" ] && [[ $b != *'?'* ]] && return 0
+  fi
+  FOUND_AT=$at
+  return 1
 }
 
 # The board as nine characters ('.' empty, 1-3 the computer, O the player).
@@ -213,14 +212,13 @@ board() { settled board_once; }
 # Waits until the board matches the extended regular expression $1 and prints it; when it does
 # not within the bound, prints the board as it is for the caller's check to tell.
 board_like() {
-  local b=""
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do
-    b=$(board) || true
-    [[ $b =~ $1 ]] && break
-    sleep 0.05
-  done
-  echo "$b"
+  BOARD_SEEN=""
+  wait_until 30 board_matches "$1" || true
+  echo "$BOARD_SEEN"
+}
+board_matches() {
+  BOARD_SEEN=$(board) || true
+  [[ $BOARD_SEEN =~ $1 ]]
 }
 
 # The end that board $1 shows: a line of one side (O, or a cross of any look) or a full board;
@@ -241,20 +239,21 @@ game_windows() { xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | wc
 # result of a game the press ended), or the reading "${@:3}" settles on a board other than $1
 # on which the game goes on. False when neither comes.
 press_answered() {
-  local before=$1 box=$2 last="" now
+  ANSWER_BEFORE=$1 ANSWER_BOX=$2 ANSWER_LAST=""
   shift 2
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do
-    "$box" && return 0
-    now=$("$@" 2>/dev/null || true)
-    # A board that ends the game brings its result message: wait on for that.
-    if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$before" ] &&
-      [ -z "$(decided "$now")" ]; then
-      return 0
-    fi
-    last=$now
-    sleep 0.05
-  done
+  wait_until 30 answer_seen "$@"
+}
+# One look for press_answered.
+answer_seen() {
+  local now
+  "$ANSWER_BOX" && return 0
+  now=$("$@" 2>/dev/null || true)
+  # A board that ends the game brings its result message: wait on for that.
+  if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$ANSWER_LAST" ] && [ "$now" != "$ANSWER_BEFORE" ] &&
+    [ -z "$(decided "$now")" ]; then
+    return 0
+  fi
+  ANSWER_LAST=$now
   return 1
 }
 
@@ -303,16 +302,12 @@ menu_shows() {
 # Opens the popup menu with a right click on the board and waits until it shows.
 open_menu() {
   xdotool mousemove --window "$MAIN" 150 150 click 3
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do menu_shows && return 0; sleep 0.05; done
-  fail "the menu did not open"
+  wait_until 30 menu_shows || fail "the menu did not open"
 }
 
 # Waits until the popup menu has closed.
 wait_menu_gone() {
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do menu_shows || return 0; sleep 0.05; done
-  fail "the menu stays open"
+  wait_until 30 not menu_shows || fail "the menu stays open"
 }
 
 # Waits until the game has handled every key and click sent to it so far: the menu key goes to
@@ -337,17 +332,20 @@ play_until_result() {
     [ "$free" -gt 0 ] || fail "no free cell left and no result message: $b"
     click_cell "$free"
     box_shows || continue
-    local end=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$end" ]; do
-      for title in "$@"; do
-        if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then RESULT=$title; break 3; fi
-      done
-      sleep 0.05
-    done
-    fail "a box opened, but none of the result messages: $*"
+    wait_until 30 result_shows "$@" || fail "a box opened, but none of the result messages: $*"
+    break
   done
   [ -n "$RESULT" ] || fail "no result message"
   wait_window "$RESULT" >/dev/null
+}
+
+# Whether one of the boxes titled $@ shows; sets RESULT to its title.
+result_shows() {
+  local title
+  for title in "$@"; do
+    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && { RESULT=$title; return 0; }
+  done
+  return 1
 }
 
 # The same, then closes the message.
@@ -356,6 +354,70 @@ play_to_result() {
   xdotool key Return
   wait_gone "$RESULT"
 }
+
+# ---- A private PulseAudio ------------------------------------------------------------------
+
+# Starts the server: a null sink "krk_test" at rate $1 (RATE, else 22050, when not given), and
+# after it the words "nosink" for no sink at all, "suspend=N" for a sink that sleeps after N
+# seconds without a stream, and "realtime" for a server on real-time priority, as a desktop's
+# has them; reached only through its own socket, no other
+# server is asked, none is spawned. Sets PULSE_PID. May be called again after stop_pulse: the
+# same socket, a new server. A stopped server (SIGSTOP) is resumed on exit so it can be ended.
+start_pulse() {
+  local rate=${1:-${RATE:-22050}} sink=yes suspend="" realtime=no word
+  shift || true
+  for word in "$@"; do
+    case $word in
+      nosink) sink="" ;;
+      suspend=*) suspend=${word#suspend=} ;;
+      realtime) realtime=yes ;;
+      "") ;;
+      *) fail "start_pulse: unknown word '$word'" ;;
+    esac
+  done
+  export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse.sock
+  export PULSE_CLIENTCONFIG=$WORK/client.conf
+  printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
+  unset PULSE_SINK PULSE_SOURCE PULSE_PROP
+  export SDL_AUDIODRIVER=pulseaudio
+  if [ -z "$sink" ]; then
+    : >"$WORK/server.pa"
+  else
+    printf 'load-module module-null-sink sink_name=krk_test rate=%s channels=1 format=s16le\n' "$rate" >"$WORK/server.pa"
+  fi
+  [ -z "$suspend" ] || printf 'load-module module-suspend-on-idle timeout=%s\n' "$suspend" >>"$WORK/server.pa"
+  printf 'load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n' "$XDG_RUNTIME_DIR/pulse.sock" >>"$WORK/server.pa"
+  [ -z "$sink" ] || printf 'set-default-sink krk_test\n' >>"$WORK/server.pa"
+  # No display and no session bus: the server must not reach out to anything of the desktop.
+  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n -F "$WORK/server.pa" \
+    --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --realtime=$realtime --high-priority=$realtime --log-target=stderr 2>>"$WORK/pulse.log" &
+  PULSE_PID=$!
+  PIDS+=($PULSE_PID)
+  trap 'rc=$?; kill -CONT "$PULSE_PID" 2>/dev/null; set +e; (exit $rc); cleanup' EXIT
+  wait_until 30 pulse_answers || fail "the private sound server did not come up (see pulse.log)"
+}
+pulse_answers() { pactl info >/dev/null 2>&1; }
+
+# Ends the server and waits until it has gone.
+stop_pulse() {
+  kill "$PULSE_PID"
+  # A stopped server takes the signal once it goes on.
+  kill -CONT "$PULSE_PID" 2>/dev/null || true
+  wait "$PULSE_PID" 2>/dev/null || true
+  ! pactl info >/dev/null 2>&1 || fail "the sound server still answers"
+}
+
+# Whether the mixer lists a stream of the game; its list in $WORK/sink-inputs.txt.
+has_stream() {
+  pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
+  grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt"
+}
+# The same, keeping no list: for a watch beside the test's own looks.
+stream_listed() { pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Krakelino"'; }
+
+# The state of the sink krk_test (RUNNING, IDLE or SUSPENDED).
+sink_state() { pactl list sinks short | awk '$2 == "krk_test" { print $NF }'; }
 
 # ---- Wayland: weston, headless or nested in sway -------------------------------------------
 
@@ -370,15 +432,11 @@ start_weston() {
   weston --backend="$1-backend.so" --use-pixman --socket="$WAYLAND_SOCKET_NAME" --width=1024 --height=768 \
     --idle-time=0 --config="$WORK/weston.ini" --debug >"$WORK/weston.log" 2>&1 &
   PIDS+=($!)
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && break; sleep 0.05; done
-  [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
+  wait_until 30 test -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" || { cat "$WORK/weston.log" >&2; fail "weston did not start"; }
   WAYLAND_DISPLAY=$WAYLAND_SOCKET_NAME weston-debug proto -o "$WORK/proto.log" 2>/dev/null &
   PIDS+=($!)
   # The log's first lines are weston-debug's own requests once it has subscribed.
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -s "$WORK/proto.log" ] && return 0; sleep 0.05; done
-  fail "weston-debug did not subscribe to the protocol log"
+  wait_until 30 test -s "$WORK/proto.log" || fail "weston-debug did not subscribe to the protocol log"
 }
 
 # Starts the game as a Wayland session would: the session type says so, and Qt has to pick
@@ -399,14 +457,12 @@ toplevel_id() {
 
 # Waits for a Wayland toplevel titled $1; prints its object id.
 wait_toplevel() {
-  local id
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    id=$(toplevel_id "$1")
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  fail "no Wayland toplevel titled '$1'"
+  wait_until 60 toplevel_shows "$1" || fail "no Wayland toplevel titled '$1'"
+  echo "$TOPLEVEL_ID"
+}
+toplevel_shows() {
+  TOPLEVEL_ID=$(toplevel_id "$1")
+  [ -n "$TOPLEVEL_ID" ]
 }
 
 # A picture of the whole Wayland screen in $WORK/screen.png.
@@ -449,14 +505,7 @@ start_sway() {
   SWAY_PID=$!
   PIDS+=($SWAY_PID)
   SWAY_DISPLAY="" SWAYSOCK=""
-  local end=$((SECONDS + 60)) s
-  while [ "$SECONDS" -lt "$end" ]; do
-    for s in "$run"/wayland-[0-9]*; do [ -S "$s" ] && SWAY_DISPLAY=$s; done
-    for s in "$run"/sway-ipc.*.sock; do [ -S "$s" ] && SWAYSOCK=$s; done
-    [ -n "$SWAY_DISPLAY" ] && [ -n "$SWAYSOCK" ] && swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 && break
-    kill -0 "$SWAY_PID" 2>/dev/null || break
-    sleep 0.05
-  done
+  wait_until 60 sway_up_or_gone "$run" || true
   swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 || { tail -n 20 "$WORK/sway.log" >&2; fail "sway did not start"; }
   export SWAYSOCK
 
@@ -466,12 +515,23 @@ start_sway() {
   INPUT_PID=$!
   PIDS+=($INPUT_PID)
   exec 8>"$WORK/input.in"
-  end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do grep -q '^ready$' "$WORK/input.out" && break; sleep 0.05; done
-  grep -q '^ready$' "$WORK/input.out" || fail "wl_input did not start: $(cat "$WORK/input.log")"
+  wait_until 30 grep -q '^ready$' "$WORK/input.out" || fail "wl_input did not start: $(cat "$WORK/input.log")"
   # The pointer in a corner, away from where windows open.
   sway_input move 1023 767
 }
+
+# One look for start_sway, in sway's runtime folder $1: true once sway answers on the sockets
+# found there (SWAY_DISPLAY and SWAYSOCK), or once it has ended.
+sway_up_or_gone() {
+  local s
+  for s in "$1"/wayland-[0-9]*; do [ -S "$s" ] && SWAY_DISPLAY=$s; done
+  for s in "$1"/sway-ipc.*.sock; do [ -S "$s" ] && SWAYSOCK=$s; done
+  [ -n "$SWAY_DISPLAY" ] && [ -n "$SWAYSOCK" ] && swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 && return 0
+  ! kill -0 "$SWAY_PID" 2>/dev/null
+}
+
+# Whether file $1 has more than $2 lines.
+lines_beyond() { [ "$(wc -l <"$1")" -gt "$2" ]; }
 
 # Hands wl_input one action ("move X Y", "click left", "key ctrl+u") and waits until sway has
 # taken it.
@@ -481,11 +541,7 @@ sway_input() {
   # A write to a pipe that no one reads would end this shell before it could clean up.
   kill -0 "$INPUT_PID" 2>/dev/null || fail "wl_input has ended: $(cat "$WORK/input.log")"
   echo "$*" >&8
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do
-    [ "$(wc -l <"$WORK/input.out")" -gt "$before" ] && break
-    sleep 0.02
-  done
+  WAIT_STEP=0.02 wait_until 30 lines_beyond "$WORK/input.out" "$before" || true
   [ "$(tail -n1 "$WORK/input.out")" = ok ] || fail "wl_input did not do '$*': $(tail -n1 "$WORK/input.out") $(cat "$WORK/input.log")"
 }
 
@@ -504,25 +560,28 @@ sway_windows() {
       "\(if .focused then 1 else 0 end) \(.name)"'
 }
 
+# Whether a window titled $1 shows on sway; with the keyboard, when $2 is "focused".
+sway_shows() {
+  if [ "${2:-}" = focused ]; then
+    sway_windows | grep -qxF "1 $1"
+  else
+    sway_windows | grep -qxF -e "0 $1" -e "1 $1"
+  fi
+}
+
 # Waits until a window titled $1 shows on sway.
 sway_wait_window() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF -e "0 $1" -e "1 $1" && return 0; sleep 0.05; done
-  fail "no window titled '$1' on sway"
+  wait_until 60 sway_shows "$1" || fail "no window titled '$1' on sway"
 }
 
 # Waits until no window titled $1 shows on sway.
 sway_wait_gone() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF -e "0 $1" -e "1 $1" || return 0; sleep 0.05; done
-  fail "the window '$1' stays on sway"
+  wait_until 60 not sway_shows "$1" || fail "the window '$1' stays on sway"
 }
 
 # Waits until the window titled $1 has the keyboard.
 sway_wait_focus() {
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do sway_windows | grep -qxF "1 $1" && return 0; sleep 0.05; done
-  fail "the window '$1' did not get the keyboard on sway: $(sway_windows | tr '\n' ';')"
+  wait_until 30 sway_shows "$1" focused || fail "the window '$1' did not get the keyboard on sway: $(sway_windows | tr '\n' ';')"
 }
 
 # Waits until the board shows in full on sway's screen; sets SWAY_BOARD to "x y" of its

@@ -18,50 +18,8 @@ start_recorded_game() {
   start_game
 }
 
-# Starts the server: a null sink "krk_test" at rate $1 (RATE when not given), or with
-# "nosink" as $2 no sink at all; reached only through its own socket, no other server is
-# asked, none is spawned. Sets PULSE_PID. May be called again after stop_pulse: the same
-# socket, a new server. A stopped server (SIGSTOP) is resumed on exit so it can be ended.
-start_pulse() {
-  local rate=${1:-$RATE} sink=${2:-}
-  export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse.sock
-  export PULSE_CLIENTCONFIG=$WORK/client.conf
-  printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-  unset PULSE_SINK PULSE_SOURCE PULSE_PROP
-  export SDL_AUDIODRIVER=pulseaudio
-  if [ "$sink" = nosink ]; then
-    : >"$WORK/server.pa"
-  else
-    printf 'load-module module-null-sink sink_name=krk_test rate=%s channels=1 format=s16le\n' "$rate" >"$WORK/server.pa"
-  fi
-  printf 'load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n' "$XDG_RUNTIME_DIR/pulse.sock" >>"$WORK/server.pa"
-  [ "$sink" = nosink ] || printf 'set-default-sink krk_test\n' >>"$WORK/server.pa"
-  # No display and no session bus: the server must not reach out to anything of the desktop.
-  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n -F "$WORK/server.pa" \
-    --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --realtime=no --high-priority=no --log-target=stderr 2>>"$WORK/pulse.log" &
-  PULSE_PID=$!
-  PIDS+=($PULSE_PID)
-  trap 'rc=$?; kill -CONT "$PULSE_PID" 2>/dev/null; set +e; (exit $rc); cleanup' EXIT
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-  pactl info >/dev/null 2>&1 || fail "the private sound server did not come up (see pulse.log)"
-}
-
-# Ends the server and waits until it has gone.
-stop_pulse() {
-  kill "$PULSE_PID"
-  # A stopped server takes the signal once it goes on.
-  kill -CONT "$PULSE_PID" 2>/dev/null || true
-  wait "$PULSE_PID" 2>/dev/null || true
-  ! pactl info >/dev/null 2>&1 || fail "the sound server still answers"
-}
-
-# Whether the mixer lists a stream of the game; its list in $WORK/sink-inputs.txt.
-has_stream() {
-  pactl list sink-inputs >"$WORK/sink-inputs.txt" 2>&1
-  grep -q 'application.name = "Krakelino"' "$WORK/sink-inputs.txt"
-}
+# The server itself (start_pulse, stop_pulse, has_stream, sink_state) is started by lib.sh, as
+# the benchmarks start it.
 
 # Watches the mixer in the background from now on, until stop_watch: once it lists a stream of
 # the game, runs the command $1 (if any) at once and then makes $WORK/stream-seen. The stream
@@ -70,14 +28,11 @@ has_stream() {
 start_watch() {
   local action=${1:-}
   rm -f "$WORK/stream-seen"
-  (while :; do
-    if pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Krakelino"'; then
-      [ -z "$action" ] || eval "$action"
-      : >"$WORK/stream-seen"
-      break
-    fi
-    sleep 0.05
-  done) &
+  # Bounded as every wait is: a watch that outlives its test's longest wait has missed the stream.
+  (if wait_until 300 stream_listed; then
+    [ -z "$action" ] || eval "$action"
+    : >"$WORK/stream-seen"
+  fi) &
   WATCH_PID=$!
   PIDS+=($WATCH_PID)
 }
@@ -87,29 +42,23 @@ stop_watch() {
 }
 # Waits until the watch has seen the game's stream ($1 says when).
 wait_seen() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do [ -e "$WORK/stream-seen" ] && return 0; sleep 0.05; done
-  fail "$1: the mixer listed no stream named Krakelino"
+  wait_until 60 test -e "$WORK/stream-seen" || fail "$1: the mixer listed no stream named Krakelino"
 }
 
 # Waits until the mixer lists the game's stream: its sound device is open.
 wait_stream() {
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do has_stream && return 0; sleep 0.05; done
-  fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+  wait_until 30 has_stream ||
+    fail "no sink input named Krakelino: $(grep -E 'application.name|media.name' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
 }
-
-sink_state() { pactl list sinks short | awk '$2 == "krk_test" { print $NF }'; }
 
 # Waits until the game has no stream left and the sink is no longer running ($1 says when).
 wait_sink_idle() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    ! has_stream && [ "$(sink_state)" != RUNNING ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the game keeps a stream on the sink (sink $(sink_state)): $(grep -E 'application.name|media.name|Corked' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
+  wait_until 60 sink_left ||
+    fail "$1: the game keeps a stream on the sink (sink $(sink_state)): $(grep -E 'application.name|media.name|Corked' "$WORK/sink-inputs.txt" | tr -d '\t' | tr '\n' ' ')"
 }
+
+# Whether the game has no stream on the sink and the sink no longer runs.
+sink_left() { ! has_stream && [ "$(sink_state)" != RUNNING ]; }
 
 # ---- Recording the sink ---------------------------------------------------------------------
 
@@ -119,9 +68,7 @@ REC=$WORK/rec.raw
 start_rec() {
   parec --device=krk_test.monitor --format=u8 --rate=$RATE --channels=1 --latency-msec=20 --raw >"$REC" 2>>"$WORK/parec.log" &
   PIDS+=($!)
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -s "$REC" ] && break; sleep 0.05; done
-  [ -s "$REC" ] || fail "nothing recorded from the null sink"
+  wait_until 30 test -s "$REC" || fail "nothing recorded from the null sink"
 }
 
 # Position in the recording, in samples.
@@ -129,10 +76,9 @@ pos() { stat -c %s "$REC"; }
 
 # Waits until the recording reaches sample $1.
 wait_rec() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do [ "$(pos)" -ge "$1" ] && return 0; sleep 0.05; done
-  fail "the recording stalls"
+  wait_until 60 recorded "$1" || fail "the recording stalls"
 }
+recorded() { [ "$(pos)" -ge "$1" ]; }
 
 # Non-silent stretches of the recording between samples $1 and $2, pauses under a quarter of
 # a second bridged: one "start length" pair a line, in samples from $1. On a loaded machine the
@@ -157,20 +103,19 @@ between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= 
 # element. How soon the sound starts is for the benchmark (bench/idle.sh) to measure: a busy
 # machine may delay it, and the player still hears the whole sound after the press.
 wait_heard() {
-  local from=$1 now start len
-  local end=$((SECONDS + 120))
   HEARD=()
-  while [ "$SECONDS" -lt "$end" ]; do
-    now=$(pos)
-    mapfile -t HEARD < <(spans "$from" "$now")
-    if [ ${#HEARD[@]} -gt 0 ]; then
-      read -r start len <<<"${HEARD[-1]}"
-      [ $((now - from - start - len)) -ge $RATE ] && return 0
-    fi
-    [ $((now - from)) -ge $((20 * RATE)) ] && return 0
-    sleep 0.1
-  done
-  fail "the recording stalls"
+  WAIT_STEP=0.1 wait_until 120 heard_out "$1" || fail "the recording stalls"
+}
+# One look for wait_heard.
+heard_out() {
+  local now start len
+  now=$(pos)
+  mapfile -t HEARD < <(spans "$1" "$now")
+  if [ ${#HEARD[@]} -gt 0 ]; then
+    read -r start len <<<"${HEARD[-1]}"
+    [ $((now - $1 - start - len)) -ge $RATE ] && return 0
+  fi
+  [ $((now - $1)) -ge $((20 * RATE)) ]
 }
 
 # Whether the recording holds any sound in the second before sample $1.
@@ -265,30 +210,33 @@ play_game() {
     fi
     if [ "$(count "$b" .)" = 0 ]; then RESULT="Tja, tja..."; break; fi
     # The computer answers within the press; wait until the window shows both stones.
-    local end=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$end" ]; do
-      b=$(look)
-      [ "$(count "$b" O)" -gt "$before" ] && [ "$(count "$b" 123)" -gt "$before" ] && break
-      sleep 0.02
-    done
+    WAIT_STEP=0.02 wait_until 30 both_stones "$before" || true
+    b=$LOOKED
     [ "$(count "$b" 123)" -gt "$before" ] || fail "no answer from the computer: $b"
     if has_line "$b" C; then RESULT=Krakelino!; break; fi
   done
   wait_window "$RESULT" >/dev/null
 }
 
+# Whether the window shows more than $1 stones of each side; LOOKED is the board it shows.
+both_stones() {
+  LOOKED=$(look 2>/dev/null || true)
+  [ "$(count "$LOOKED" O)" -gt "$1" ] && [ "$(count "$LOOKED" 123)" -gt "$1" ]
+}
+
 # Waits for the player's result box after a winning press (board $1 as the test has it).
 wait_won() {
-  local end=$((SECONDS + 30)) title
-  while [ "$SECONDS" -lt "$end" ]; do
-    title=$(xdotool search --onlyvisible --name "^($WIN|Fehler)\$" getwindowname 2>/dev/null | head -n1 || true)
-    case $title in
-      "$WIN") RESULT=$WIN; return 0 ;;
-      Fehler) fail "a press on a free cell was refused: $1" ;;
-    esac
-    sleep 0.02
-  done
-  fail "no result after a winning press: $(look)"
+  WAIT_STEP=0.02 wait_until 30 won_shows "$1" || fail "no result after a winning press: $(look)"
+}
+# One look for wait_won: true once the player's box shows; a refusal fails the test.
+won_shows() {
+  local title
+  title=$(xdotool search --onlyvisible --name "^($WIN|Fehler)\$" getwindowname 2>/dev/null | head -n1 || true)
+  case $title in
+    "$WIN") RESULT=$WIN; return 0 ;;
+    Fehler) fail "a press on a free cell was refused: $1" ;;
+  esac
+  return 1
 }
 
 # The cells of a game won against the test build's computer, worked out from its foreseen
