@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -77,6 +78,9 @@ bool MakeFolders(const std::string& folder) {
   return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// How much more room a read makes when a file turns out longer than it was.
+constexpr std::size_t kReadStep = 4096;
+
 // The file as it is on disk now.
 struct TOldFile {
   bool Exists = false;
@@ -98,18 +102,26 @@ std::optional<TOldFile> ReadOldFile(const std::string& path, std::size_t maxByte
   if (::fstat(fd.Get(), &old.Status) != 0 || !S_ISREG(old.Status.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(old.Status.st_size) > maxBytes) return std::nullopt;
   old.Exists = true;
-  old.Bytes.reserve(static_cast<std::size_t>(old.Status.st_size));
-  char chunk[65536];
+  // Read straight into the string, with room for one byte more than the file had: a read that
+  // fills it has found the file grown. Nothing of the file passes through the stack, which may
+  // be small (a thread's, or a program run under a low stack limit).
+  std::size_t have = 0;
+  old.Bytes.resize(std::min(static_cast<std::size_t>(old.Status.st_size), maxBytes) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (have == old.Bytes.size()) {
+      if (have > maxBytes) return std::nullopt;
+      old.Bytes.resize(std::min(have + have / 2 + kReadStep, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd.Get(), old.Bytes.data() + have, old.Bytes.size() - have);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (old.Bytes.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
-    old.Bytes.append(chunk, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
   }
+  if (have > maxBytes) return std::nullopt;
+  old.Bytes.resize(have);
   return old;
 }
 
