@@ -52,17 +52,34 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a path names once its symbolic links are followed, also when the last one points
-// nowhere yet: a replace writes through a link to its target, as the file's owner set it up.
-std::optional<std::string> FollowLinks(std::string path) {
+// The file a save writes for `path`: the path itself when it is no symbolic link (or nothing yet,
+// which the save makes), or the file its links lead to when the save may write through them.
+// Links are followed only as a dotfile manager sets them up for the user: every link on the
+// way, the file at the end and that file's folder all belong to the user the program runs as
+// (its effective user, so that a game run as root over a user's folder writes through none of
+// the user's links). Nothing when a link may not be followed, or leads nowhere: a dangling
+// link is no file to make, and no folder is made for it.
+std::optional<std::string> FileToWrite(std::string path) {
+  const uid_t self = ::geteuid();
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (hops == 0) return path;  // no file yet, or one the read will refuse
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (hops == 0) return path;
+      struct stat folder {};
+      if (st.st_uid != self || ::stat(FolderOf(path).c_str(), &folder) != 0 || folder.st_uid != self)
+        return std::nullopt;
+      return path;
+    }
+    if (st.st_uid != self) return std::nullopt;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
     target.resize(static_cast<std::size_t>(n));
-    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
+    path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
   }
   return std::nullopt;  // a loop of links
 }
@@ -239,10 +256,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   }
 }
 
+void RemoveStaleNewFiles(const std::string& givenPath) {
+  try {
+    if (const std::optional<std::string> path = FileToWrite(givenPath); path && !path->empty())
+      RemoveStaleNewFiles(FolderOf(*path), *path);
+  } catch (...) {
+    // Out of memory: the next replace removes them.
+  }
+}
+
 bool ReplaceFile(const std::string& givenPath, const TNewBytes& newBytes, const TReplaceOptions& options) {
   try {
     if (givenPath.empty()) return false;
-    const std::optional<std::string> path = FollowLinks(givenPath);
+    const std::optional<std::string> path = FileToWrite(givenPath);
     if (!path) return false;
     const std::string folder = FolderOf(*path);
     if (!MakeFolders(folder)) return false;
