@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/SafeReplace.h"
 #include "settings/SettingsFile.h"
 
 // The writer is one thread, started with the first save handed over and detached: it holds its
@@ -49,6 +50,23 @@ struct TSettingsStore::TState {
   std::optional<TSettings> OnDisk;
 
   bool Idle() const { return !Waiting && !Writing; }
+
+  // Called with Mutex held in `lock`: waits until the settings handed over last are in the file,
+  // or their save has ended (refused), as the end of the program needs. A save under way is
+  // never cut while the disk answers: `bound` is the time the disk has for each step, and the
+  // wait begins anew whenever a save puts its file in place or ends. False when the disk gave
+  // no answer within `bound`.
+  bool WaitLanded(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound) {
+    const std::uint64_t number = LastNumber;
+    const auto landed = [&] { return ReplacedNumber >= number || EndedNumber >= number; };
+    for (;;) {
+      const std::uint64_t replaced = ReplacedNumber, ended = EndedNumber;
+      if (!Changed.wait_for(lock, bound,
+                            [&] { return landed() || ReplacedNumber != replaced || EndedNumber != ended; }))
+        return false;
+      if (landed()) return true;
+    }
+  }
 };
 
 namespace {
@@ -84,7 +102,7 @@ TSettingsStore::TSettingsStore(std::string fileName, TSave save) : State_(std::m
   states.Waits.emplace_back(State_, [weak = std::weak_ptr<TState>(State_)] {
     if (const auto state = weak.lock()) {
       std::unique_lock lock(state->Mutex);
-      state->Changed.wait_for(lock, kEndBound, [&] { return state->Idle(); });
+      (void)state->WaitLanded(lock, kEndBound);
     }
   });
 }
@@ -95,12 +113,16 @@ TSettingsStore::~TSettingsStore() {
     State_->Ending = true;
   }
   State_->Changed.notify_all();
-  WaitIdle(kEndBound);
+  std::unique_lock lock(State_->Mutex);
+  (void)State_->WaitLanded(lock, kEndBound);
 }
 
 const std::string& TSettingsStore::FileName() const { return State_->FileName; }
 
 void TSettingsStore::LoadSettings(TSettings& settings) {
+  // A save that a run's end cut short (the disk stopped answering) left its new file beside
+  // KRK.Ini: gone from the start on, not only from the next save.
+  RemoveStaleNewFiles(State_->FileName);
   ::LoadSettings(settings, State_->FileName);
   std::lock_guard saving(State_->Saving);
   State_->OnDisk = settings;
