@@ -26,15 +26,24 @@ class TSettingsStore {
 
   const std::string& FileName() const;
 
-  // Fills all seven fields from the file, and remembers them as what the file holds. First removes
-  // what saves of earlier runs, cut short, left beside it.
+  // Fills all seven fields from the file, and remembers them as what the file holds (and whether
+  // it holds them as a save would write them). First removes what saves of earlier runs, cut
+  // short, left beside it.
   void LoadSettings(TSettings& settings);
 
   // Hands `settings` to the writer thread and returns at once: the game never waits for the
   // disk. Settings handed over while the writer is busy replace those still waiting, and only
   // the latest are written; nothing is written when they are what the last successful save
-  // (or the load) found. A refused save is silent: the next change, and the close, try again.
+  // (or the load) found, or, for a save that someone waits for, what the file holds. A refused save is silent: the next
+  // change, and the close, try again.
   void SaveLater(const TSettings& settings);
+
+  // The same, and `ended` is called once their save has ended: true when they are in the file
+  // (written, or found there already), false when the save was refused. A newer save that takes
+  // over theirs (SaveSettings) ends it with its own result. `ended` runs on the writer's thread
+  // with the store's lock held, and must do no more than hand the news on; where no thread can
+  // be had, the save is done here and now, and `ended` runs before this returns.
+  void SaveLater(const TSettings& settings, std::function<void(bool saved)> ended);
 
   // Writes `settings` now, on the calling thread, whether they changed or not, once the save in
   // progress is done; settings handed over before and not yet written are dropped, since these
