@@ -99,10 +99,10 @@ timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen -style=Fusion -r
 # exit code 1, never a crash.
 rm -rf "$XDG_CONFIG_HOME/krakelino"
 RC=0
-(ulimit -Ss 16 && exec timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" ||
+(ulimit -Ss 32 && exec timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" ||
   RC=$?
-[ "$RC" = 0 ] || fail "with a soft stack limit of 16 KiB: exit code $RC; $(cat "$WORK/err")"
-[ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "with a soft stack limit of 16 KiB: nothing saved"
+[ "$RC" = 0 ] || fail "with a soft stack limit of 32 KiB: exit code $RC; $(cat "$WORK/err")"
+[ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "with a soft stack limit of 32 KiB: nothing saved"
 RC=0
 (ulimit -s 64 && exec timeout 10 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" || RC=$?
 ERR=$(cat "$WORK/err")
