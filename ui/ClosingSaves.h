@@ -5,10 +5,11 @@
 // second refusal ends all the same. Nothing is written when the file holds the settings already.
 // A session's end saves silently, and the close that follows it has nothing new to save.
 #include <QObject>
-#include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "engine/Settings.h"
 #include "settings/SettingsStore.h"
@@ -16,7 +17,8 @@
 class TClosingSaves {
  public:
   // Called on the UI thread once a close's save has ended: `saved` false when it was refused;
-  // `mayClose` true when the window is to close now.
+  // `mayClose` true when the window is to close now. A save that the disk has not answered for
+  // TSettingsStore::kEndBound counts as ended, with nothing to report: the end waits for it.
   using TEnded = std::function<void(bool saved, bool mayClose)>;
 
   // `window` is the object that the news of a close's save is posted to; it outlives this.
@@ -47,6 +49,14 @@ class TClosingSaves {
       if (post->Window)
         QMetaObject::invokeMethod(
             post->Window, [this, settings, saved] { SaveEnded(settings, saved); }, Qt::QueuedConnection);
+    });
+    // A disk that has stopped answering holds the hidden window no longer than the end would wait
+    // for it: the program ends, and its end waits for the save as for any other.
+    QTimer::singleShot(TSettingsStore::kEndBound, Post_->Window, [this, settings] {
+      if (!Pending_ || settings != *Pending_) return;
+      Pending_.reset();
+      GaveUp_ = true;
+      Ended_(true, true);
     });
     return false;
   }
