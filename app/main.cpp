@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/MakeRandom.h"
 #include "app/OpenFiles.h"
+#include "app/StackLimit.h"
 #include "app/Threads.h"
 #include "exit/ExitBound.h"
 #include "session/Display.h"
@@ -45,6 +46,11 @@ constexpr std::chrono::milliseconds kExitBound{2000};
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any thread starts, which takes its stack's size from the limit as it stands.
+  if (const std::string small = RaiseStackLimit(); !small.empty()) {
+    std::fprintf(stderr, "krakelino: %s\n", small.c_str());
+    return 1;
+  }
   // First of all: a session's end that comes while the game starts, before its window has
   // painted, ends it at once; a peer that has stopped answering may hold the start for good, and
   // nothing has been played that could be lost.

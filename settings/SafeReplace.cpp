@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -51,17 +52,34 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a path names once its symbolic links are followed, also when the last one points
-// nowhere yet: a replace writes through a link to its target, as the file's owner set it up.
-std::optional<std::string> FollowLinks(std::string path) {
+// The file a save writes for `path`: the path itself when it is no symbolic link (or nothing yet,
+// which the save makes), or the file its links lead to when the save may write through them.
+// Links are followed only as a dotfile manager sets them up for the user: every link on the
+// way, the file at the end and that file's folder all belong to the user the program runs as
+// (its effective user, so that a game run as root over a user's folder writes through none of
+// the user's links). Nothing when a link may not be followed, or leads nowhere: a dangling
+// link is no file to make, and no folder is made for it.
+std::optional<std::string> FileToWrite(std::string path) {
+  const uid_t self = ::geteuid();
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (hops == 0) return path;  // no file yet, or one the read will refuse
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (hops == 0) return path;
+      struct stat folder {};
+      if (st.st_uid != self || ::stat(FolderOf(path).c_str(), &folder) != 0 || folder.st_uid != self)
+        return std::nullopt;
+      return path;
+    }
+    if (st.st_uid != self) return std::nullopt;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
     target.resize(static_cast<std::size_t>(n));
-    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
+    path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
   }
   return std::nullopt;  // a loop of links
 }
@@ -76,6 +94,9 @@ bool MakeFolders(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0777) == 0) return true;
   return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// How much more room a read makes when a file turns out longer than it was.
+constexpr std::size_t kReadStep = 4096;
 
 // The file as it is on disk now.
 struct TOldFile {
@@ -98,18 +119,26 @@ std::optional<TOldFile> ReadOldFile(const std::string& path, std::size_t maxByte
   if (::fstat(fd.Get(), &old.Status) != 0 || !S_ISREG(old.Status.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(old.Status.st_size) > maxBytes) return std::nullopt;
   old.Exists = true;
-  old.Bytes.reserve(static_cast<std::size_t>(old.Status.st_size));
-  char chunk[65536];
+  // Read straight into the string, with room for one byte more than the file had: a read that
+  // fills it has found the file grown. Nothing of the file passes through the stack, which may
+  // be small (a thread's, or a program run under a low stack limit).
+  std::size_t have = 0;
+  old.Bytes.resize(std::min(static_cast<std::size_t>(old.Status.st_size), maxBytes) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (have == old.Bytes.size()) {
+      if (have > maxBytes) return std::nullopt;
+      old.Bytes.resize(std::min(have + have / 2 + kReadStep, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd.Get(), old.Bytes.data() + have, old.Bytes.size() - have);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (old.Bytes.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
-    old.Bytes.append(chunk, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
   }
+  if (have > maxBytes) return std::nullopt;
+  old.Bytes.resize(have);
   return old;
 }
 
@@ -227,10 +256,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   }
 }
 
+void RemoveStaleNewFiles(const std::string& givenPath) {
+  try {
+    if (const std::optional<std::string> path = FileToWrite(givenPath); path && !path->empty())
+      RemoveStaleNewFiles(FolderOf(*path), *path);
+  } catch (...) {
+    // Out of memory: the next replace removes them.
+  }
+}
+
 bool ReplaceFile(const std::string& givenPath, const TNewBytes& newBytes, const TReplaceOptions& options) {
   try {
     if (givenPath.empty()) return false;
-    const std::optional<std::string> path = FollowLinks(givenPath);
+    const std::optional<std::string> path = FileToWrite(givenPath);
     if (!path) return false;
     const std::string folder = FolderOf(*path);
     if (!MakeFolders(folder)) return false;

@@ -35,11 +35,14 @@ struct TReplaceOptions {
 using TNewBytes = std::function<std::optional<std::string>(std::string_view old)>;
 
 // Replaces the file at `path` with `newBytes` of what it holds now, read right before, so that a
-// change another program made meanwhile can be kept. Symbolic links are followed to the file
-// they name, and missing folders are made. False, with the file as it was and no new file left
-// behind, when the replace is refused: the folder cannot be made, the file cannot be read or is
-// too large, `newBytes` refuses, the new file would be too large or cannot be written in full,
-// synced and put in place. Once it is in place, only an error of the disk in syncing the
+// change another program made meanwhile can be kept. A symbolic link is written through, and
+// kept, only when it, every link after it, the file it leads to and that file's folder all
+// belong to the program's effective user (a dotfile manager's link); missing folders are made
+// for a path that is no link. False, with the file as it was and no new file left behind, when
+// the replace is refused: a link that may not be followed or leads nowhere (no folder is made
+// for it), the folder cannot be made, the file cannot be read or is too large, `newBytes`
+// refuses, the new file would be too large or cannot be written in full, synced and put in
+// place. Once it is in place, only an error of the disk in syncing the
 // folder still makes the replace count as refused. Never throws.
 //
 // The new file keeps the old one's permissions and, when the program runs as root, its owner
@@ -48,3 +51,9 @@ using TNewBytes = std::function<std::optional<std::string>(std::string_view old)
 // name until it is in place: a new file that a killed replace left beside the file is removed
 // by the next replace, one that a replace still going on holds, in this run or another, stays.
 bool ReplaceFile(const std::string& path, const TNewBytes& newBytes, const TReplaceOptions& options);
+
+// Removes the new files that replaces of the file at `path` (its links followed as a replace
+// follows them) left when they were cut short, by a kill or by the end of a program that could
+// not wait for them; those of a replace still going on, in this run or another, stay. A replace
+// does this itself; a program calls it as it starts, so that none lingers until its next save.
+void RemoveStaleNewFiles(const std::string& path);

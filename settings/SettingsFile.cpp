@@ -13,10 +13,11 @@
 #include "settings/SafeReplace.h"
 #include "settings/SettingsIni.h"
 
-void LoadSettings(TSettings& settings, const std::string& fileName) {
+bool LoadSettings(TSettings& settings, const std::string& fileName) {
   try {
     const std::optional<std::string> bytes = ReadWholeFile(fileName, kMaxSettingsFileBytes);
     settings = ReadSettings(bytes ? std::string_view(*bytes) : std::string_view());
+    return bytes && !bytes->empty() && WriteSettings(*bytes, settings) == *bytes;
   } catch (...) {
     // Out of memory over a giant file: the defaults, as for any file that cannot be read.
     try {
@@ -24,6 +25,7 @@ void LoadSettings(TSettings& settings, const std::string& fileName) {
     } catch (...) {
       settings = TSettings();
     }
+    return false;
   }
 }
 

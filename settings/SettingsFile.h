@@ -26,7 +26,8 @@ std::string SettingsFileNameFor(const char* configHome, const char* home,
 // Fills all seven fields from the file named `fileName` (its bytes); whatever cannot be read
 // (no file, no such key, a value that is no number, a file that cannot be opened or is larger
 // than kMaxSettingsFileBytes) takes its default. Reports nothing, writes nothing, never throws.
-void LoadSettings(TSettings& settings, const std::string& fileName);
+// True when the file holds them as a save would write them: a save of them would change nothing.
+bool LoadSettings(TSettings& settings, const std::string& fileName);
 
 // Writes all seven fields in one safe replace of the file (settings/SafeReplace.h), which is
 // read from disk right before, so that every line another program wrote meanwhile stays.

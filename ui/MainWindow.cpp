@@ -75,7 +75,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Sound_(services.Sound),
       Store_(services.SettingsStore),
       TallyWait_(services.TallyWait),
-      ClosingSaves_(services.SettingsStore),
+      ClosingSaves_(services.SettingsStore, *this,
+                    [this](bool saved, bool mayClose) { CloseSaveEnded(saved, mayClose); }),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)),
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
                  [this](int cell) { NotifyFocusCell(this, cell); }}),
@@ -347,10 +348,22 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
-  const TClosingSaves::TClose close = ClosingSaves_.AtClose(Settings);
-  // The window stays open so the player can mend the cause.
-  if (!close.Saved) Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
-  canClose = close.MayClose;
+  // The save goes to the settings' writer: the window hides at once, and closes once it has ended
+  // (CloseSaveEnded). The UI thread never waits for the disk.
+  canClose = ClosingSaves_.AtClose(Settings);
+  if (!canClose) hide();
+}
+
+void TfrmMain::CloseSaveEnded(bool saved, bool mayClose) {
+  // A refused save brings the window back, so the player can mend the cause and close again.
+  if (!saved) {
+    show();
+    Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
+  }
+  if (!mayClose) return;
+  close();
+  // A hidden window's close does not end the program as the last window's would.
+  QCoreApplication::exit(0);
 }
 
 bool TfrmMain::SaveForSessionEnd() { return ClosingSaves_.AtSessionEnd(Settings); }

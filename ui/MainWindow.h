@@ -78,6 +78,9 @@ class TfrmMain final : public QWidget, public IGameView {
   void FormCreate();
   void FormMouseDown(Qt::MouseButton button, int x, int y);
   void FormCloseQuery(bool& canClose);
+  // The close's save has ended: `saved` false when it was refused; `mayClose` when the window
+  // is to close now.
+  void CloseSaveEnded(bool saved, bool mayClose);
   void NeuesSpiel1Click();
   void SpNameClick();
   void SpielerClick(QAction* sender);

@@ -688,4 +688,64 @@ TEST_F(SettingsFile, ASaveRemovesOnlyTheNewFilesOfKilledSaves) {
   EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
 }
 
+// KRK.Ini as a symbolic link. A save writes through it, keeping the link, only where the link,
+// the file it leads to and that file's folder all belong to the user the game runs as, as a
+// dotfile manager sets it up; anything else is refused with the target as it was. A dangling
+// link is refused and no folder is made for it. Run as root, "another user" is any uid but 0: a
+// root game over a user's folder must not write through the user's link to a file of root's.
+TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyWhenAllOfItIsTheUsers) {
+  const uid_t other = ::geteuid() == 0 ? 4711 : 0;
+  struct TCase {
+    const char* Name;
+    const char* Target;  // the link's text, from the link's folder
+    bool OtherLink, OtherTarget, OtherFolder, Dangling;
+    bool Saved;
+  };
+  const TCase cases[] = {
+      {"the user's own link to the user's own file", "../dotfiles/KRK.Ini", false, false, false, false, true},
+      {"the same as an absolute link", nullptr, false, false, false, false, true},
+      {"a link of another user", "../dotfiles/KRK.Ini", true, false, false, false, false},
+      {"a link to another user's file", "../dotfiles/KRK.Ini", false, true, false, false, false},
+      {"a link into another user's folder", "../dotfiles/KRK.Ini", false, false, true, false, false},
+      {"a dangling link", "../nowhere/deeper/KRK.Ini", false, false, false, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path();
+    const QString folder = home + "/dotfiles", target = folder + "/KRK.Ini", link = home + "/krakelino/KRK.Ini";
+    if (!c.Dangling) WriteBytes(target, kOld);
+    ASSERT_TRUE(QDir().mkpath(home + "/krakelino"));
+    const QByteArray text = c.Target ? QByteArray(c.Target) : QFile::encodeName(target);
+    const QByteArray linkName = QFile::encodeName(link);
+    ASSERT_EQ(::symlink(text.constData(), linkName.constData()), 0);
+    const bool needsOther = c.OtherLink || c.OtherTarget || c.OtherFolder;
+    if (needsOther && ::geteuid() != 0) {
+      std::cout << "skipped (needs root, to give a file to another user): " << c.Name << "\n";
+      continue;
+    }
+    if (c.OtherLink) {
+      ASSERT_EQ(::lchown(linkName.constData(), other, other), 0);
+    }
+    if (c.OtherTarget) {
+      ASSERT_EQ(::chown(QFile::encodeName(target).constData(), other, other), 0);
+    }
+    if (c.OtherFolder) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), other, other), 0);
+    }
+    const std::map<QString, std::string> before = Snapshot(home);
+
+    EXPECT_EQ(SaveSettings(Sample(), link), c.Saved);
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced";
+    if (c.Saved) {
+      EXPECT_EQ(ReadBytes(target), WriteSettings(kOld, Sample()));
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"KRK.Ini"});
+    } else {
+      EXPECT_EQ(Snapshot(home), before) << "a refused save changed the disk";
+      EXPECT_FALSE(QFileInfo::exists(home + "/nowhere")) << "a folder was made for a dangling link";
+    }
+  }
+}
+
 }  // namespace

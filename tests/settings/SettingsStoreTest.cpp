@@ -233,4 +233,35 @@ TEST_F(SettingsStore, TheEndWaitsForTheLastSettingsHandedOver) {
   EXPECT_EQ(OnDisk(), KillLoopSettings(8));
 }
 
+// A save under way when the store ends is never cut while the disk answers, also when it takes
+// longer than the 3 s the end once gave it (a sync of 10 s is no rare thing on a busy USB stick);
+// what a stale new file it would leave the next start removes. Here the save's disk answers
+// after 4 s.
+TEST_F(SettingsStore, TheEndWaitsForASlowSaveThatIsStillAnswering) {
+  TGatedSave gate(FileName());
+  std::thread opener;
+  {
+    TSettingsStore store(FileName(), std::ref(gate));
+    gate.Shut();
+    store.SaveLater(KillLoopSettings(4));
+    ASSERT_TRUE(gate.WaitBegun(1));
+    opener = std::thread([&] {
+      std::this_thread::sleep_for(4s);
+      gate.Open();
+    });
+  }
+  EXPECT_EQ(OnDisk(), KillLoopSettings(4));
+  opener.join();
+
+  const std::string stale = FileName() + ".Ab3dE9.new";
+  QFile file(QString::fromStdString(stale));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  TSettingsStore next(FileName());
+  TSettings loaded;
+  next.LoadSettings(loaded);
+  EXPECT_EQ(loaded, KillLoopSettings(4));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(stale))) << "the start left a cut save's new file";
+}
+
 }  // namespace

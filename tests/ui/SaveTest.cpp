@@ -1,6 +1,6 @@
 // The run is saved as it is played: every change of Settings that the player would miss reaches
 // KRK.Ini in the background, a refusal during play stays silent until the close, and the close
-// still saves all seven and reports a refusal.
+// hands all seven to the writer, hides the window at once and reports a refusal.
 #include <QDir>
 #include <QFile>
 #include <atomic>
@@ -155,7 +155,7 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
 }
 
 // Commands that leave Settings as the file holds them write nothing during play; a change is
-// written, and so is the change back. The close saves as it always did.
+// written, and so is the change back. Nor does the close write what the file holds already.
 TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
   TGatedSave& save = UseGatedSave();
   TSettingsStore& store = *Store;
@@ -188,11 +188,38 @@ TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
     EXPECT_EQ(save.Begun().size(), step.SavesAfter);
   }
   Window->close();
-  EXPECT_EQ(save.Begun().size(), 3u) << "the close saves, changed or not";
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, 10000));
+  EXPECT_EQ(save.Begun().size(), 2u) << "the close wrote what the file held";
+}
+
+// The close never waits for the disk: with a save under way, held at the gate, the window hides
+// at once and the close's newer settings wait for the writer. Once the disk answers, both land
+// in order and the window closes, having shown nothing.
+TEST_F(SaveTest, TheCloseHidesAtOnceAndClosesOnceItsSaveLanded) {
+  TGatedSave& save = UseGatedSave();
+  TSettingsStore& store = *Store;
+  Start();
+  save.Shut();
+  Window->UguModus->trigger();
+  ASSERT_TRUE(save.WaitBegun(1));
+  Window->Settings.Draws = 7;
+  Window->close();
+  EXPECT_FALSE(Window->isVisible()) << "the close waited for the disk";
+  EXPECT_TRUE(store.Waiting()) << "the close's save was not handed to the writer";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Window->isVisible());
+  save.Open();
+  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible() && Dialogs.Boxes.empty(); }, 10000));
+  EXPECT_EQ(Saved().Draws, 7);
+  EXPECT_EQ(save.Begun().size(), 2u);
+  EXPECT_TRUE(Dialogs.Boxes.empty());
 }
 
 // A save refused during play shows no box, in the middle of a game or at its end; the next
-// change tries again. The close reports a refusal as it always did, and keeps the window open.
+// change tries again. The close reports a refusal once its save has been refused, and brings the
+// window back.
 TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
   qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
   const std::string file = (Home.path() + "/blocker/config/").toStdString() + kSettingsFilePlace;
@@ -217,14 +244,15 @@ TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
   ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
   EXPECT_EQ(Dialogs.Boxes.size(), 1u);
   Window->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Dialogs.Boxes.size() >= 2; }, 10000));
   ASSERT_EQ(Dialogs.Boxes.size(), 2u);
   EXPECT_EQ(Dialogs.Boxes[1].Kind, "stop");
   EXPECT_EQ(Dialogs.Boxes[1].Text, "nach KRK.Ini kann nicht geschrieben werden.");
   EXPECT_TRUE(Window->isVisible()) << "the player can mend the cause and close again";
 }
 
-// The close comes while a save of older settings is still being written: it waits for that one,
-// and then writes the newest; the older settings, and those that waited behind them, never
+// The close comes while a save of older settings is still being written: its save waits for that
+// one, and then writes the newest; the older settings, and those that waited behind them, never
 // land after it.
 TEST_F(SaveTest, TheCloseIsNeverOverwrittenByAnOlderSave) {
   TGatedSave& save = UseGatedSave();
@@ -246,6 +274,7 @@ TEST_F(SaveTest, TheCloseIsNeverOverwrittenByAnOlderSave) {
   Window->close();
   opener.join();
   ASSERT_TRUE(store.WaitIdle(10s));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(Window->isVisible());
   const std::vector<TSettings> begun = save.Begun();
   ASSERT_EQ(begun.size(), 2u);

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "UiFixture.h"
@@ -343,11 +344,16 @@ TEST_F(WindowTest, DoubleClickCountsAsTwoPresses) {
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "error");
 }
 
+// The close hands its save to the writer and the window hides at once; the file then holds all
+// seven.
 TEST_F(WindowTest, EveryCloseSavesAllSevenFields) {
   Start({1, 1});
   Window->Settings.PlayerName = "Anna";
   Window->Settings.PlayerWins = 12;
   Window->Ende->trigger();
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_TRUE(Window->SettingsStore().WaitIdle(std::chrono::seconds(10)));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(Window->isVisible());
   EXPECT_TRUE(Dialogs.Boxes.empty());
   const QByteArray ini = ReadIni();
@@ -365,6 +371,9 @@ TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
   Start({1, 1});
   const TSettings before = Window->Settings;
   Window->close();
+  EXPECT_FALSE(Window->isVisible()) << "the close waited for the disk";
+  // Bounded: the refusal comes back from the writer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Dialogs.Boxes.empty(); }, 10000));
   EXPECT_TRUE(Window->isVisible()) << "the player can mend the cause and close again";
   ASSERT_EQ(Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "stop");
@@ -372,6 +381,7 @@ TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
   EXPECT_EQ(Dialogs.Boxes[0].Text, "nach KRK.Ini kann nicht geschrieben werden.");
   EXPECT_EQ(Window->Settings, before);
   Window->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Dialogs.Boxes.size() >= 2; }, 10000));
   EXPECT_EQ(Dialogs.Boxes.size(), 2u) << "reported once more";
   EXPECT_FALSE(Window->isVisible()) << "and then the program ends";
 }
@@ -397,6 +407,7 @@ TEST_F(WindowTest, ARefusedSessionEndSaveDoesNotCountAsSaved) {
   EXPECT_FALSE(Window->SaveForSessionEnd());
   EXPECT_TRUE(Dialogs.Boxes.empty()) << "the session's end shows no box";
   Window->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Dialogs.Boxes.empty(); }, 10000));
   ASSERT_EQ(Dialogs.Boxes.size(), 1u) << "the next close saves again and reports";
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "stop");
   EXPECT_TRUE(Window->isVisible());
