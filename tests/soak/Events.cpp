@@ -316,7 +316,8 @@ void TSoak::AboutAltF4() { AboutKey(Qt::Key_F4, Qt::AltModifier); }
 
 void TSoak::CloseByCall() {
   Closing([this] {
-    if (!Window_->close()) Violation("close() was refused");
+    // Refused for now only while the window hides for its save; never refused outright.
+    if (!Window_->close() && Window_->isVisible()) Violation("close() was refused");
   });
 }
 
@@ -335,14 +336,14 @@ void TSoak::Closing(const std::function<void()>& close) {
   OpenWindow();
 }
 
+// The close query begins the close: what is not yet in the file goes to the writer, the window
+// hides, and the close follows once the save has landed; with nothing new to save it closes now.
 void TSoak::SaveQuery() {
-  Begin("save query");
-  bool canClose = false;
-  Window_->FormCloseQuery(canClose);
-  if (!canClose) Violation("the close query refused to close");
-  TStep step;
-  step.Saves = true;
-  End(step);
+  Closing([this] {
+    bool canClose = false;
+    Window_->FormCloseQuery(canClose);
+    if (canClose) Window_->close();
+  });
 }
 
 void TSoak::CloseMenu() {
