@@ -13,10 +13,8 @@ close_and_wait() {
   local t0 t1 rc
   t0=$(date +%s%N)
   xdotool windowactivate --sync "$MAIN" key alt+F4
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
+  WAIT_STEP=0.025 wait_until 30 game_ended || fail "the game is still running 30 s after Alt+F4 ($1)"
   t1=$(date +%s%N)
-  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 30 s after Alt+F4 ($1)"
   rc=0
   wait "$GAME_PID" || rc=$?
   [ $rc = 0 ] || fail "the game ended with $rc ($1)"

@@ -10,19 +10,17 @@ before=$(stamp)
 
 # Waits until the game has loaded the library $1 (its platform), then stops the game, the peer $2
 # and lets the game go on: the peer froze while the game was starting up on it. False when the
-# game got no further than before the platform within the bound.
+# game got no further than before the platform within the bound. Looked for without a pause
+# between looks: the start goes on past the platform within moments.
 freeze_while_loading() {
-  local end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    if grep -q "$1" "/proc/$GAME_PID/maps" 2>/dev/null; then
-      kill -STOP "$GAME_PID"
-      kill -STOP "$2"
-      kill -CONT "$GAME_PID"
-      return 0
-    fi
-  done
-  return 1
+  WAIT_STEP=0 wait_until 60 loaded "$1" || return 1
+  kill -STOP "$GAME_PID"
+  kill -STOP "$2"
+  kill -CONT "$GAME_PID"
+  return 0
 }
+# Whether the game has the library $1 in its memory.
+loaded() { grep -q "$1" "/proc/$GAME_PID/maps" 2>/dev/null; }
 
 # SIGTERM ($1 says in which case), then a poll for the end; the time it took is printed. The
 # bound is the check: a signal during the start ends the game at once, so 5 s on the clock tell

@@ -77,14 +77,15 @@ write_ini() {
 # seconds (a whole number) of the clock have passed (false). The bound is the clock's, not a
 # count of looks: on a loaded machine a look may itself take long. The clock is read after each
 # look, so the last look ends past the bound, and what came in time is not missed. A look that
-# keeps what it saw for the caller sets a variable of its own: it runs in this shell.
+# keeps what it saw for the caller sets a variable of its own: it runs in this shell. A WAIT_STEP
+# of 0 looks again at once, for a moment that would pass within a pause.
 wait_until() {
   local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)) step=${WAIT_STEP:-0.05}
   shift
   while :; do
     "$@" && return 0
     [ "${EPOCHREALTIME//[!0-9]/}" -lt "$end" ] || return 1
-    sleep "$step"
+    [ "$step" = 0 ] || sleep "$step"
   done
 }
 

@@ -63,15 +63,13 @@ bus_pids() {
   done
 }
 
+# Whether the game is one of the bus's connections.
+on_bus() { bus_pids | grep -qx "$GAME_PID"; }
+
 start_game
-# The accessibility bridge asks the session bus as the window comes up.
-on_bus=""
-end=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$end" ]; do
-  bus_pids | grep -qx "$GAME_PID" && { on_bus=1; break; }
-  sleep 0.2
-done
-[ -n "$on_bus" ] || fail "the game did not connect to the user's bus"
+# The accessibility bridge asks the session bus as the window comes up. A look asks the bus once
+# for every connection: a slow poll.
+WAIT_STEP=0.2 wait_until 60 on_bus || fail "the game did not connect to the user's bus"
 xdotool windowactivate --sync "$MAIN" key alt+F4
 wait_exit
 [ -z "$(bus_atoms)" ] || fail "a session bus was looked for on the X display: $(bus_atoms | tr '\n' ' ')"

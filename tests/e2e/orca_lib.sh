@@ -57,22 +57,21 @@ stop_orca() {
 # Waits (at most $2 seconds, 60 by default: a loaded machine or a sanitizer build is slow) for
 # an utterance after the last one heard that starts with $1; moves past it and sets LAST to it.
 said() {
-  local want=$1 n
-  local end=$((SECONDS + ${2:-60}))
-  while [ "$SECONDS" -lt "$end" ]; do
-    n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$want" \
-      '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
-    if [ -n "$n" ]; then
-      HEARD_BEFORE=$HEARD
-      LAST=$(sed -n "${n}p" "$SPEECH")
-      HEARD=$n
-      return 0
-    fi
-    sleep 0.05
-  done
+  wait_until "${2:-60}" heard "$1" && return 0
   echo "--- Orca said, after what was heard before:" >&2
   tail -n +$((HEARD + 1)) "$SPEECH" >&2
-  fail "Orca did not say '$want'"
+  fail "Orca did not say '$1'"
+}
+# One look for said: true when an utterance after the last one heard starts with $1, which is
+# then heard.
+heard() {
+  local n
+  n=$(awk -v from="$HEARD" -v want="SPEECH OUTPUT: '$1" \
+    '{ if (NR > from && index($0, want) == 1) { print NR; exit } }' "$SPEECH" 2>/dev/null || true)
+  [ -n "$n" ] || return 1
+  HEARD_BEFORE=$HEARD
+  LAST=$(sed -n "${n}p" "$SPEECH")
+  HEARD=$n
 }
 
 # The next utterance, past the echo of keys, starts with $1.

@@ -25,6 +25,9 @@ read_board() {
 }
 
 killed=$WORK/killed
+# Whether the watcher below has killed the game as its result box showed.
+box_killed() { [ -e "$killed" ]; }
+
 for round in $(seq "$rounds"); do
   before=$(ini_games)
   rm -f "$killed"
@@ -55,21 +58,10 @@ for round in $(seq "$rounds"); do
     [ "$free" -gt 0 ] || fail "round $round: no free cell and no result box: $b"
     c=$((free - 1))
     xdotool mousemove --window "$MAIN" $((50 + 100 * (c % 3))) $((50 + 100 * (c / 3))) click 1 2>/dev/null || true
-    last="" answered=""
-    end=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$end" ]; do
-      [ -e "$killed" ] && { answered=box; break; }
-      now=$(read_board || true)
-      if [ -n "$now" ] && [[ $now != *'?'* ]] && [ "$now" = "$last" ] && [ "$now" != "$b" ] &&
-        [ -z "$(decided "$now")" ]; then
-        answered=board
-        b=$now
-        break
-      fi
-      last=$now
-      sleep 0.05
-    done
-    [ -n "$answered" ] || fail "round $round: the press on cell $free brought neither an answer nor a result box"
+    press_answered "$b" box_killed read_board ||
+      fail "round $round: the press on cell $free brought neither an answer nor a result box"
+    # Unless the box came, the board settled on the answer, which the last look read.
+    box_killed || b=$ANSWER_LAST
   done
   [ -e "$killed" ] || fail "round $round: no result box after five presses"
   wait "$watcher" || true

@@ -15,9 +15,7 @@ end_by() {
 # The same, for a signal $1 already sent.
 ends_with() {
   local rc=0
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.025; done
-  kill -0 "$GAME_PID" 2>/dev/null && fail "the game is still running 30 s after SIG$1 ($3)"
+  WAIT_STEP=0.025 wait_until 30 game_ended || fail "the game is still running 30 s after SIG$1 ($3)"
   wait "$GAME_PID" || rc=$?
   [ "$rc" = "$2" ] || fail "SIG$1 ($3): exit code $rc, not $2; $(cat "$WORK/game.log")"
 }
@@ -84,10 +82,8 @@ for offset in 0 0 0 0 0 0.01 0.02 0.04 0.06 0.08; do
   "$GAME" >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   PIDS+=($GAME_PID)
-  deadline=$((${EPOCHREALTIME/./} + 60000000))
-  until caught "$GAME_PID" 2>/dev/null; do
-    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "SIGTERM not caught 60 s after the start"
-  done
+  # Looked for without a pause between looks, so that the signal can go at that first moment.
+  WAIT_STEP=0 wait_until 60 caught "$GAME_PID" 2>/dev/null || fail "SIGTERM not caught 60 s after the start"
   # The moment of the signal, not a wait for anything.
   [ "$offset" = 0 ] || sleep "$offset"
   # Whether the toolkit had yet to load its X11 platform as the signal went: looked at right

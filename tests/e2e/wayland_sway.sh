@@ -52,11 +52,8 @@ case $result in
 *) key=Unentschieden ;;
 esac
 # Saved in the background before the box opens: waited for on the file, with a wide bound.
-end=$((SECONDS + 30))
-until [ -f "$INI" ] && [ "$(ini_value "$key")" = 1 ]; do
-  [ "$SECONDS" -lt "$end" ] || fail "after '$result' KRK.Ini lacks $key=1: $(ini_text)"
-  sleep 0.05
-done
+counted_once() { [ -f "$INI" ] && [ "$(ini_value "$1")" = 1 ]; }
+wait_until 30 counted_once "$key" || fail "after '$result' KRK.Ini lacks $key=1: $(ini_text)"
 sway_input key Return
 sway_wait_gone "$result"
 

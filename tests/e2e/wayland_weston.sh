@@ -15,16 +15,14 @@ read -r bx by <<<"$SWAY_BOARD"
 [ "$(sway_board)" = "........." ] || fail "a bare board expected, saw $(sway_board)"
 
 # The button on Qt's frame, right of the title. The game asks at once to be restored; weston
-# ends a game that would not.
+# ends a game that would not; a game that has ended is told below.
+restore_asked_or_ended() {
+  grep -E "rq xdg_toplevel@$main\.unset_maximized\(\)" "$WORK/proto.log" >/dev/null || game_ended
+}
 sway_input move $((bx + 263)) $((by - 15))
 sway_input click left
 sway_input move 1023 767
-end=$((SECONDS + 30))
-until grep -E "rq xdg_toplevel@$main\.unset_maximized\(\)" "$WORK/proto.log" >/dev/null; do
-  kill -0 "$GAME_PID" 2>/dev/null || break
-  [ "$SECONDS" -lt "$end" ] || fail "the maximise button brought no request to be restored"
-  sleep 0.05
-done
+wait_until 30 restore_asked_or_ended || fail "the maximise button brought no request to be restored"
 grep -E "rq xdg_toplevel@$main\.set_maximized\(\)" "$WORK/proto.log" >/dev/null ||
   fail "the press on the maximise button did not reach the game"
 b=$(sway_board)

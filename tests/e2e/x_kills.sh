@@ -7,15 +7,19 @@ rounds=${ROUNDS:-20}
 
 # Waits, with a bound that only catches a hang, until KRK.Ini counts $1 games.
 wait_games() {
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do [ -f "$INI" ] && [ "$(ini_games)" = "$1" ] && return 0; sleep 0.05; done
-  fail "$2: KRK.Ini does not count $1 games: $(ini_text)"
+  wait_until 30 counts "$1" || fail "$2: KRK.Ini does not count $1 games: $(ini_text)"
 }
+counts() { [ -f "$INI" ] && [ "$(ini_games)" = "$1" ]; }
 
 # Every process started with the mark $1 in its environment, the game's children and theirs
 # included, however far from the game they have gone since.
 marked() {
   grep -lxzF "KRK_X_KILLS_RUN=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/.*|\1|' || true
+}
+# Whether nothing started with the mark $1 is left; sets LEFT to what is.
+none_left() {
+  LEFT=$(marked "$1")
+  [ -z "$LEFT" ]
 }
 
 for round in $(seq "$rounds"); do
@@ -30,25 +34,19 @@ for round in $(seq "$rounds"); do
   wait_games "$round" "$at"
   kill -9 "$xvfb"
   killed=$(date +%s%N)
-  end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.05; done
+  wait_until 60 game_ended || fail "$at: the game still runs 60 s after the X server was killed: $(cat "$WORK/game.log")"
   gone=$(( ($(date +%s%N) - killed) / 1000000 ))
-  kill -0 "$GAME_PID" 2>/dev/null && fail "$at: the game still runs 60 s after the X server was killed: $(cat "$WORK/game.log")"
   rc=0
   wait "$GAME_PID" || rc=$?
   [ "$rc" = 1 ] || fail "$at: exit code $rc, not 1: $(cat "$WORK/game.log")"
   lines=$(grep -c . "$WORK/game.log" || true)
   [ "$lines" -le 1 ] || fail "$at: $lines lines on standard error: $(cat "$WORK/game.log")"
   # What the game started may still be on its way out: gone within the bound.
-  left=$(marked "$mark")
-  end=$((SECONDS + 30))
-  while [ -n "$left" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; left=$(marked "$mark"); done
-  [ -z "$left" ] || fail "$at: left running: $(ps -o pid=,args= -p "${left//$'\n'/,}" 2>/dev/null)"
+  wait_until 30 none_left "$mark" || fail "$at: left running: $(ps -o pid=,args= -p "${LEFT//$'\n'/,}" 2>/dev/null)"
   [ "$(ini_games)" = "$round" ] || fail "$at: KRK.Ini lost the game: $(ini_text)"
   echo "$at: the game gone about $gone ms after the X server${lines:+, $lines line(s) on standard error}"
   # The window manager goes with its X server; waited for, so that none piles up.
   wm=${PIDS[-2]}
-  end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do kill -0 "$wm" 2>/dev/null || break; sleep 0.05; done
+  wait_until 30 not kill -0 "$wm" 2>/dev/null || true
 done
 echo "e2e x_kills: passed"
