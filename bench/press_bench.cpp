@@ -54,14 +54,17 @@ struct TSilentSound final : ISound {
   void Play(const char*) override {}
 };
 
-// Counts the window's paint events and remembers what the last one covered.
+// Counts the window's paint events and remembers what the last one covered, and all that the
+// paints since the press covered: each stone is painted on its own, as it is placed.
 struct TPaintCounter final : QObject {
   int Paints = 0;
   QRegion Last;
+  QRegion Since;
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++Paints;
       Last = static_cast<QPaintEvent*>(event)->region();
+      Since += Last;
     }
     return false;
   }
@@ -133,6 +136,7 @@ TResult Measure(bool strong, int presses, int warmUp) {
     const int stonesBefore = Stones(game);
     const int paintsBefore = counter.Paints;
     const int boxesBefore = dialogs.Shown;
+    counter.Since = QRegion();
 
     PressClock.start();
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
@@ -146,13 +150,13 @@ TResult Measure(bool strong, int presses, int warmUp) {
     }
     const bool ended = dialogs.Shown != boxesBefore;
     if (!ended) {
-      // The paint has to take in both new stones, not just happen.
+      // The paints have to take in both new stones, not just happen.
       bool covered = Stones(game) == stonesBefore + 2;
       for (int c = 1; c <= 9; ++c)
         if (before[c] == 0 && game.Board[c].Owner != 0)
           covered =
               covered &&
-              QRegion(game.Board[c].X, game.Board[c].Y, kStoneSize, kStoneSize).subtracted(counter.Last).isEmpty();
+              QRegion(game.Board[c].X, game.Board[c].Y, kStoneSize, kStoneSize).subtracted(counter.Since).isEmpty();
       if (!covered) {
         std::fprintf(stderr, "press_bench: the paint after the press on cell %d missed a stone\n", cell);
         std::exit(1);
