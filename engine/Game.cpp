@@ -64,23 +64,24 @@ std::string TGame::ResultText(TTextSlot headline) const {
 static void Raise(std::int32_t& tally) { tally = static_cast<std::int32_t>(static_cast<std::uint32_t>(tally) + 1u); }
 
 void TGame::EndGame(std::uint8_t line, bool playerWon, bool computerWon) {
-  // The completed line shows before anything else tells of the end; a draw has none.
+  // The sound first, as soon as the last stone is on the screen; then the completed line is
+  // marked (a draw has none), to show behind the box.
+  if (playerWon) {
+    View.PlayWaveResource(kPlayerWinSound);
+    Raise(Settings.PlayerWins);
+  } else if (computerWon) {
+    Raise(Settings.ComputerWins);
+    View.PlayWaveResource(kComputerWinSound);
+  } else {
+    Raise(Settings.Draws);
+  }
   if (line != 0) {
     WonLine = line;
     View.MarkLine(line);
   }
-  if (playerWon) {
-    View.PlayWaveResource(kPlayerWinSound);
-    Raise(Settings.PlayerWins);
-    View.ShowResult(ResultText(TTextSlot::PlayerWon), Settings.PlayerName + "!");
-  } else if (computerWon) {
-    Raise(Settings.ComputerWins);
-    View.PlayWaveResource(kComputerWinSound);
-    View.ShowResult(ResultText(TTextSlot::ComputerWon), "Krakelino!");
-  } else {
-    Raise(Settings.Draws);
-    View.ShowResult(ResultText(TTextSlot::DrawHeadline), LoadText(Settings.Language, TTextSlot::DrawCaption));
-  }
+  if (playerWon) View.ShowResult(ResultText(TTextSlot::PlayerWon), Settings.PlayerName + "!");
+  else if (computerWon) View.ShowResult(ResultText(TTextSlot::ComputerWon), "Krakelino!");
+  else View.ShowResult(ResultText(TTextSlot::DrawHeadline), LoadText(Settings.Language, TTextSlot::DrawCaption));
   ResetGame();
 }
 

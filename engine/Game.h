@@ -23,7 +23,8 @@ class IGameView {
   // Starts the named sound and returns at once.
   virtual void PlayWaveResource(const char* name) = 0;
   // Line `line` (1 to 8) has just been completed and ends the game: it is shown on the board
-  // at once, before the sound and the result message follow, and stays until DrawBackground.
+  // at once, after the sound has started and before the result message, and stays until
+  // DrawBackground.
   virtual void MarkLine(std::uint8_t line) = 0;
 };
 

@@ -332,7 +332,7 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 
 void TfrmMain::MarkLine(std::uint8_t line) {
-  // On the screen now, before the sound starts and the box opens over it.
+  // On the screen now, before the box opens over it; the sound has started already.
   repaint();
   SendDrawing();
   AnnounceLine(this, line);

@@ -119,7 +119,8 @@ TEST_F(EvaluateTest, MarksTheCompletedLineUntilTheReset) {
     EXPECT_EQ(whileOpen, c.line);
     EXPECT_EQ(Game.WonLine, 0) << "the reset takes the mark away";
     std::vector<std::string> calls;
-    if (c.line != 0) calls = {"mark " + std::to_string(c.line), "sound " + View.Sounds.at(0)};
+    // The sound as soon as the last stone is drawn, then the mark, which the box shows behind.
+    if (c.line != 0) calls = {"sound " + View.Sounds.at(0), "mark " + std::to_string(c.line)};
     calls.insert(calls.end(), {"result", "bg"});
     EXPECT_EQ(View.Calls, calls);
   }

@@ -202,8 +202,8 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
     Dialogs.Boxes.clear();
     Start();
     Window->Settings.StrongMode = false;
-    // The window's paints that showed the mark, counted as they happen, and as the sound starts.
-    int markedPaints = 0, markedAtSound = -1;
+    // The window's paints that showed the mark, counted as they happen, and as the box opens.
+    int markedPaints = 0, markedAtBox = -1;
     struct TPaints final : QObject {
       TfrmMain& Window;
       int& Count;
@@ -214,9 +214,9 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
       }
     } counter(*Window, markedPaints);
     Window->installEventFilter(&counter);
-    Sound.OnPlay = [&] { markedAtSound = markedPaints; };
     QImage paper, shot, expected;
     Dialogs.WhileOpen = [&] {
+      markedAtBox = markedPaints;
       shot = Shot(*Window);
       paper = Paper(Game());
       // The paper with its mark, and every stone over it as its picture has it.
@@ -259,8 +259,8 @@ TEST_F(WindowTest, TheWonLineShowsUnderItsStonesWhileItsBoxIsOpenAndGoesWithTheR
         const int x = (a.X + b.X) / 2, y = (a.Y + b.Y) / 2;
         EXPECT_NE(paper.pixel(x, y), bare.pixel(x, y)) << "between cells " << g.line[i] << " and " << g.line[i + 1];
       }
-      // On the screen before the sound starts, and so before the box opens.
-      EXPECT_GE(markedAtSound, 1);
+      // On the screen before the box opens: painted then, not only when the box is shown.
+      EXPECT_GE(markedAtBox, 1);
     }
     EXPECT_EQ(Shot(*Window), bare) << "the reset takes the stones and the mark away";
   }
