@@ -415,13 +415,13 @@ int main(int argc, char** argv) {
   XSync(p.Dpy, False);
   p.Empty = ReadBoard(p);
 
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(p.Rec.Rate), 1};
+  const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(p.Rec.Rate), 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(p.Rec.Rate * 5 / 1000 * sizeof(std::int16_t));
   int err = 0;
   p.Rec.Stream =
-      pa_simple_new(nullptr, "play_probe", PA_STREAM_RECORD, argv[3], "sink monitor", &spec, nullptr, &attr, &err);
+      pa_simple_new(nullptr, "play_probe", PA_STREAM_RECORD, argv[3], "sink monitor", &format, nullptr, &attr, &err);
   if (!p.Rec.Stream) Fail(std::string("cannot record ") + argv[3] + ": " + pa_strerror(err));
   p.Rec.Wake = eventfd(0, EFD_NONBLOCK);
   pthread_t thread{};

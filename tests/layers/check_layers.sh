@@ -32,11 +32,11 @@ TABLE
 }
 
 json() {
-  local entries=() spec name links
-  for spec in "$low" "$mid" "$high" "$side" "$@"; do
-    name=${spec%%\":*}
+  local entries=() target name links
+  for target in "$low" "$mid" "$high" "$side" "$@"; do
+    name=${target%%\":*}
     name=${name#\"}
-    links=${spec#*: }
+    links=${target#*: }
     entries+=("{\"name\": \"$name\", \"dir\": \"$tmp/src/$name\", \"sources\": [\"$tmp/src/$name/${name^}.cpp\"], \"links\": $links}")
   done
   local IFS=,
