@@ -1,7 +1,7 @@
 # What the layer check (scripts/check-layers) reads, written at each configure by
 # krk_write_layers(FILE): each target of the build with its folder, its sources and every
-# library it links, directly or through another. Which part may use which is the check's table
-# (scripts/layers.txt).
+# library it links, directly or through another, or names in a link option. Which part may use
+# which is the check's table (scripts/layers.txt).
 
 function(krk_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -13,23 +13,58 @@ function(krk_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Every library that `target` links, through the targets it links as well; generator expressions
-# are read for the names in them, whatever their condition, so nothing hides behind one.
+# The list `text` with each generator expression opened, the innermost first: every value in it
+# counts, whatever its condition, so that nothing hides behind one. `$<$<CONFIG:Debug>:Qt6::Core>`
+# gives Debug and Qt6::Core.
+function(krk_open_genex text out)
+  set(values)
+  while(text MATCHES "\\$<([^$<>]*)>")
+    set(whole "${CMAKE_MATCH_0}")
+    set(inner "${CMAKE_MATCH_1}")
+    if(inner MATCHES "^[A-Za-z0-9_]*:(.*)$")
+      list(APPEND values "${CMAKE_MATCH_1}")
+    endif()
+    string(REPLACE "${whole}" "" text "${text}")
+  endwhile()
+  list(APPEND values "${text}")
+  set(${out} "${values}" PARENT_SCOPE)
+endfunction()
+
+# The names in `text`, a list of link items or options, their generator expressions opened. An
+# option is taken apart into its words: `SHELL:-l Qt6Core`, `LINKER:-lQt6Core` and
+# `-Wl,-lQt6Core` give -lQt6Core or Qt6Core, which the check reads as the library the linker
+# looks up.
+function(krk_link_names text out)
+  krk_open_genex("${text}" names)
+  string(REGEX REPLACE "[, ]" ";" names "${names}")
+  set(found)
+  foreach(name ${names})
+    if(name MATCHES "^(SHELL|LINKER):(.*)$")
+      set(name "${CMAKE_MATCH_2}")
+    endif()
+    if(name MATCHES "^[-A-Za-z0-9_:.+/=]+$")
+      list(APPEND found ${name})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every library that `target` links, and every name in its link options, through the targets it
+# links as well.
 function(krk_link_closure target out)
   set(seen)
   set(queue ${target})
   while(queue)
     list(POP_FRONT queue item)
-    get_target_property(direct ${item} LINK_LIBRARIES)
-    get_target_property(usage ${item} INTERFACE_LINK_LIBRARIES)
-    foreach(links direct usage)
-      if(NOT ${links})
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_LIBRARIES_DIRECT
+        LINK_OPTIONS INTERFACE_LINK_OPTIONS LINK_FLAGS)
+      get_target_property(links ${item} ${property})
+      if(NOT links)
         continue()
       endif()
-      string(REGEX REPLACE "\\$<[A-Za-z_]+:|\\$<|>" ";" names "${${links}}")
-      string(REPLACE "," ";" names "${names}")
+      krk_link_names("${links}" names)
       foreach(name ${names})
-        if(name STREQUAL "" OR name IN_LIST seen OR NOT name MATCHES "^[-A-Za-z0-9_:.+/]+$")
+        if(name IN_LIST seen)
           continue()
         endif()
         list(APPEND seen ${name})
@@ -52,9 +87,10 @@ function(krk_write_layers file)
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
+    krk_open_genex("${sources}" sources)
     set(files)
     foreach(source ${sources})
-      if(source MATCHES "^\\$<")
+      if(source STREQUAL "")
         continue()
       endif()
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
