@@ -3,7 +3,7 @@
 # a save). Alt+F4 right after a game hides the window at once, while the game's tally is still
 # being synced, and the tally lands before the game ends; the X server killed right after a game
 # keeps the tally, the end waiting for its save; and a new file that a cut save left beside
-# KRK.Ini is gone once the next start is up. The disk is bench/slowsync_fs, a FUSE file system.
+# KRK.Ini is gone once the next start is up. The disk is tests/support/slowsync_fs (FUSE).
 source "$(dirname "$0")/lib.sh"
 slow_ms=${SLOW_MS:-6000}
 [ -x "${SLOWSYNC:-}" ] && [ -e /dev/fuse ] || { echo "SKIP: no slowsync_fs, or no FUSE here"; exit 77; }

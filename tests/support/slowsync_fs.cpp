@@ -1,6 +1,6 @@
-// A disk whose sync is slow, for the press bench: a FUSE file system that passes everything on
-// to a real folder and makes every fsync() of a file or folder take DELAY milliseconds more,
-// as a spinning disk under load, a USB stick or a network home may.
+// A disk whose sync is slow, for the slow-disk test and the press bench: a FUSE file system
+// that passes everything on to a real folder and makes every fsync() of a file or folder take
+// DELAY milliseconds more, as a spinning disk under load, a USB stick or a network home may.
 //
 //   slowsync_fs FOLDER MOUNTPOINT DELAY [fuse options]      (as root, or with fusermount3)
 #define FUSE_USE_VERSION 31
