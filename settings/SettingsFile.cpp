@@ -34,11 +34,13 @@ bool SaveSettings(const TSettings& settings, const std::string& fileName, const 
     if (!CanStoreName(settings.PlayerName)) return false;
     return ReplaceFile(
         fileName, [&settings](std::string_view old) { return std::optional(WriteSettings(old, settings)); },
-        TReplaceOptions{kMaxSettingsFileBytes, hooks});
+        TReplaceOptions{kMaxSettingsFileBytes, hooks, kSettingsFileParts});
   } catch (...) {
     return false;
   }
 }
+
+void RemoveStaleNewSettingsFiles(const std::string& fileName) { RemoveStaleNewFiles(fileName, kSettingsFileParts); }
 
 std::string SettingsFileNameFor(const char* configHome, const char* home,
                                 const std::function<std::string()>& passwordHome) {

@@ -1,13 +1,20 @@
 #pragma once
 // KRK.Ini on disk: where it lies, loading it and saving over it.
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/Settings.h"
 #include "settings/SafeReplace.h"
 
 // Where KRK.Ini lies in the user's configuration folder.
 inline constexpr char kSettingsFilePlace[] = "krakelino/KRK.Ini";
+// The parts of that place, the game's own from the configuration folder down: a link among them
+// is gone through only by the rule for links of settings/SafeReplace.h.
+inline constexpr std::size_t kSettingsFileParts = std::string_view(kSettingsFilePlace).find('/') + 2;
+static_assert(std::string_view(kSettingsFilePlace).find('/') == std::string_view(kSettingsFilePlace).rfind('/'),
+              "one folder of the game's own above the file");
 
 // $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
 // is unset, empty or relative (the XDG base-directory rules ignore a relative one), with the
@@ -35,3 +42,7 @@ bool LoadSettings(TSettings& settings, const std::string& fileName);
 // refused (kMaxSettingsFileBytes is its limit both ways), or the name holds a character the
 // file cannot hold. `hooks` are called at the replace's moments. Never throws.
 bool SaveSettings(const TSettings& settings, const std::string& fileName, const TReplaceHooks& hooks = {});
+
+// Removes what saves of the file named `fileName` left when they were cut short (see
+// RemoveStaleNewFiles in settings/SafeReplace.h), its links followed as a save follows them.
+void RemoveStaleNewSettingsFiles(const std::string& fileName);
