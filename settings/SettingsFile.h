@@ -2,6 +2,7 @@
 // KRK.Ini on disk: where it lies, loading it and saving over it.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,18 @@ static_assert(std::string_view(kSettingsFilePlace).find('/') == std::string_view
 // is read and every save is refused. The path is the variables' bytes as they stand, so a
 // folder whose name is not UTF-8 is the folder that is read and written.
 std::string SettingsFileName();
+
+// The end of the one line that tells of a save refused at the end of a run: " to " and
+// `fileName`, or, where SettingsFileName() found none, ": " and why, from the environment and
+// the password database as they stand.
+std::string SettingsFileTold(const std::string& fileName);
+
+// Why no file name comes of these values (those of SettingsFileNameFor; `passwordHome` is the
+// password database's home folder, nothing when the user has no entry there, and `uid` the
+// user's number): "no home folder is known (...)", with what each of them lacks; empty when
+// they give a name.
+std::string WhyNoSettingsFileNameFor(const char* configHome, const char* home,
+                                     const std::optional<std::string>& passwordHome, unsigned long uid);
 
 // The same rule on given values: `configHome` and `home` as the environment holds them (null
 // when unset); `passwordHome` gives the password database's home folder and is asked only when

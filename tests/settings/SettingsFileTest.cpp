@@ -200,7 +200,36 @@ TEST(SettingsFileName, FollowsTheXdgRules) {
     EXPECT_EQ(SettingsFileNameFor(c.ConfigHome, c.Home, [&] { return ++asked, std::string(c.PasswordHome); }), c.File);
     const bool homeUsable = (c.ConfigHome && c.ConfigHome[0] == '/') || (c.Home && c.Home[0] == '/');
     EXPECT_EQ(asked, homeUsable ? 0 : 1);
+    // A reason why there is none exactly where there is none.
+    EXPECT_EQ(WhyNoSettingsFileNameFor(c.ConfigHome, c.Home, std::string(c.PasswordHome), 7).empty(),
+              std::string(c.File) != "");
   }
+}
+
+// Where there is no file, the line that tells of a refused save says why: what each variable and
+// the password database lack.
+TEST(SettingsFileName, WhereThereIsNoneItSaysWhy) {
+  struct TCase {
+    const char* ConfigHome;
+    const char* Home;
+    std::optional<std::string> PasswordHome;  // nothing: the user has no entry
+    const char* Why;
+  };
+  const TCase cases[] = {
+      {nullptr, nullptr, std::nullopt,
+       "no home folder is known (XDG_CONFIG_HOME and HOME are unset and the user (uid 61235) has no entry in "
+       "the password database)"},
+      {"", "", std::nullopt,
+       "no home folder is known (XDG_CONFIG_HOME and HOME are empty and the user (uid 61235) has no entry in "
+       "the password database)"},
+      {"conf", nullptr, "",
+       "no home folder is known (XDG_CONFIG_HOME is not absolute, HOME is unset, and the password database "
+       "gives the user (uid 61235) no home folder)"},
+      {nullptr, "anna", "relative/home",
+       "no home folder is known (XDG_CONFIG_HOME is unset, HOME is not absolute, and the password database "
+       "gives the user (uid 61235) a home folder that is not absolute)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WhyNoSettingsFileNameFor(c.ConfigHome, c.Home, c.PasswordHome, 61235), c.Why);
 }
 
 // With neither variable set, the file is in the home folder the password database gives for the
