@@ -27,8 +27,9 @@
 
 namespace {
 
-// How long a session manager has to greet the game, and then to accept the connection the
-// toolkit will take, before the game starts without one.
+// How long a session manager has to greet the game (its host's name looked up too, for the
+// whole list of its addresses), and then to accept the connection the toolkit will take, before
+// the game starts without one.
 constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // How long the toolkit's registration with a manager that has accepted the connection may take
 // from then on; a manager answers in milliseconds.

@@ -97,6 +97,51 @@ TReach Greet(int family, const sockaddr* address, socklen_t size, TClock::time_p
   return TReach::Answered;
 }
 
+// The addresses of a host and a port, as getaddrinfo found them: none when it found nothing.
+struct TLookup {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Ended = false;
+  addrinfo* Found = nullptr;
+
+  TLookup() = default;
+  TLookup(const TLookup&) = delete;
+  TLookup& operator=(const TLookup&) = delete;
+  ~TLookup() {
+    if (Found) freeaddrinfo(Found);
+  }
+};
+
+// Looks `host` up until `deadline`: nothing when the deadline came first. A name server that
+// does not answer holds getaddrinfo for its timeout, some five seconds a try and a family: a
+// numeric address is taken in place, and a name is looked up on a thread of its own, which is
+// left to its look-up when the deadline comes and ends, freeing what it found, on its own.
+std::shared_ptr<const TLookup> LookUp(const std::string& host, const std::string& port, addrinfo hints,
+                                      TClock::time_point deadline) {
+  auto lookup = std::make_shared<TLookup>();
+  addrinfo numeric = hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  const int error = getaddrinfo(host.c_str(), port.c_str(), &numeric, &lookup->Found);
+  if (error == 0) return lookup;
+  lookup->Found = nullptr;
+  if (error != EAI_NONAME) return lookup;
+  try {
+    std::thread([lookup, host, port, hints] {
+      addrinfo* found = nullptr;
+      if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) found = nullptr;
+      const std::lock_guard lock(lookup->Mutex);
+      lookup->Found = found;
+      lookup->Ended = true;
+      lookup->Changed.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to bound the look-up with
+  }
+  std::unique_lock lock(lookup->Mutex);
+  if (!lookup->Changed.wait_until(lock, deadline, [&lookup] { return lookup->Ended; })) return nullptr;
+  return lookup;
+}
+
 // One entry of the list: "local/host:/path", "unix/host:/path" ('@' before the path names an
 // abstract socket), "tcp/host:port", "inet/host:port" or "inet6/host:port".
 TReach GreetAt(std::string_view entry, TClock::time_point deadline, TSessionManagerPeer& reached) {
@@ -128,12 +173,12 @@ TReach GreetAt(std::string_view entry, TClock::time_point deadline, TSessionMana
   addrinfo hints{};
   hints.ai_family = transport == "inet" ? AF_INET : transport == "inet6" ? AF_INET6 : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return TReach::Refused;
+  const std::shared_ptr<const TLookup> lookup = LookUp(host, port, hints, deadline);
+  // A name server that has not answered by now would hold the toolkit's own look-up as long.
+  if (!lookup) return TReach::Silent;
   TReach reach = TReach::Refused;
-  for (const addrinfo* a = found; a && reach == TReach::Refused; a = a->ai_next)
+  for (const addrinfo* a = lookup->Found; a && reach == TReach::Refused; a = a->ai_next)
     reach = Greet(a->ai_family, a->ai_addr, a->ai_addrlen, deadline, reached);
-  freeaddrinfo(found);
   return reach;
 }
 

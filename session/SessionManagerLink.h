@@ -18,7 +18,9 @@ struct TSessionManagerPeer {
 
 // Whether a session manager at `address` (SESSION_MANAGER's form: a comma-separated list of
 // transport/host:address) greets a new connection within `wait`, and where: as when the link is
-// opened, the first address that takes the connection decides. Only ICE's first message is
+// opened, the first address that takes the connection decides. The wait covers the whole list,
+// the look-up of a host's name included: an entry whose name is not found by then is a manager
+// that does not answer, as it would be for the toolkit's own look-up. Only ICE's first message is
 // awaited and nothing is sent: no client is registered, and the manager sees a connection that
 // closes before its setup, which it drops.
 std::optional<TSessionManagerPeer> SessionManagerAnswers(const std::string& address, std::chrono::milliseconds wait);

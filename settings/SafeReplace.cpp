@@ -52,14 +52,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a save writes for `path`: the path itself when it is no symbolic link (or nothing yet,
-// which the save makes), or the file its links lead to when the save may write through them.
-// Links are followed only as a dotfile manager sets them up for the user: every link on the
-// way, the file at the end and that file's folder all belong to the user the program runs as
-// (its effective user, so that a game run as root over a user's folder writes through none of
-// the user's links). Nothing when a link may not be followed, or leads nowhere: a dangling
-// link is no file to make, and no folder is made for it.
-std::optional<std::string> FileToWrite(std::string path) {
+// Where the links at `path` lead: the path itself when it is no symbolic link (or nothing yet,
+// which the save makes), or what its links lead to when a save may go through them. Links are
+// followed only as a dotfile manager sets them up for the user: every link on the way, what is
+// at the end and that one's folder all belong to the user the program runs as (its effective
+// user, so that a game run as root over a user's folder goes through none of the user's links).
+// Nothing when a link may not be followed, or leads nowhere: a dangling link is no file to make,
+// and no folder is made for it.
+std::optional<std::string> FollowOwnLinks(std::string path) {
   const uid_t self = ::geteuid();
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
@@ -82,6 +82,37 @@ std::optional<std::string> FileToWrite(std::string path) {
     path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
   }
   return std::nullopt;  // a loop of links
+}
+
+// The file a save writes for `path`. Each of its last `ownParts` parts (a folder of the
+// program's own and the file, say) is followed by the rule of FollowOwnLinks, the next part
+// looked for where the one before led; the folders above them are the user's choice and are
+// taken as they stand. A folder that is not there yet ends the look: it is made as it is named.
+std::optional<std::string> FileToWrite(const std::string& path, std::size_t ownParts) {
+  std::size_t start = path.size();
+  for (std::size_t part = 0; part < std::max<std::size_t>(ownParts, 1); ++part) {
+    const std::size_t slash = start == 0 ? std::string::npos : path.rfind('/', start - 1);
+    if (slash == std::string::npos) {
+      start = 0;
+      break;
+    }
+    start = slash;
+  }
+  // `start` is 0 or the slash before the first part of the program's own.
+  std::string reached = path.substr(0, start);
+  while (start < path.size()) {
+    const std::size_t from = path[start] == '/' ? start + 1 : start;
+    const std::size_t end = std::min(path.find('/', from), path.size());
+    const std::string at = (path[start] == '/' ? reached + "/" : reached) + path.substr(from, end - from);
+    const std::optional<std::string> led = FollowOwnLinks(at);
+    if (!led) return std::nullopt;
+    reached = *led;
+    start = end;
+    // Not there: nothing further down is either.
+    struct stat st {};
+    if (start < path.size() && ::lstat(reached.c_str(), &st) != 0) return reached + path.substr(start);
+  }
+  return reached;
 }
 
 // Makes `folder` and the folders above it where they are missing.
@@ -202,10 +233,26 @@ bool IsNewFileName(std::string_view entry, std::string_view fileName) {
   return entry.substr(fileName.size() + 1, kNameEndingLength).find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
-// A replace holds an exclusive lock on its new file from before the file has a name until it has
-// taken the old one's place; the lock goes with the replacing process when that is killed. So a
-// new file that can be locked belongs to a replace that will never finish: it is removed. A replace
-// that is still going on, in this run or another, keeps its file.
+// Whether a process holds a lock of fcntl's kind on any byte of the open file `fd`: a program that
+// locks the way POSIX has it, which flock's lock does not see. An open file description's query
+// is answered for the locks of this process too.
+bool LockedByFcntl(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;
+  return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// A replace holds an exclusive flock lock on its new file from before the file has a name until
+// it has taken the old one's place; the lock goes with the replacing process when that is
+// killed. So a new file that can be locked belongs to a replace that will never finish: it is
+// removed. Only what such a replace leaves is ever taken: a regular file of the program's own
+// (effective) user, whose name is its only one, on which no process, of a game or of anything
+// else, holds a lock of either kind. A replace that is still going on, in this run or another,
+// keeps its file; another user's file, a name of a file that has other names, and a file that
+// some program holds stay as well.
 void RemoveStaleNewFiles(const std::string& folder, const std::string& path) {
   const std::string fileName = path.substr(path.rfind('/') + 1);
   std::vector<std::string> stale;
@@ -214,16 +261,19 @@ void RemoveStaleNewFiles(const std::string& folder, const std::string& path) {
       if (IsNewFileName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
     ::closedir(dir);
   }
+  const uid_t self = ::geteuid();
   for (const std::string& name : stale) {
     const std::string full = folder + "/" + name;
     TFd fd(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     struct stat held {
     }, named{};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (held.st_uid != self || held.st_nlink != 1) continue;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || LockedByFcntl(fd.Get())) continue;
     // Still the file that was locked under that name, and not the new file that a replace
     // finishing just now made of it.
-    if (::lstat(full.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (::lstat(full.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        named.st_nlink == 1)
       ::unlink(full.c_str());
   }
 }
@@ -256,9 +306,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
   }
 }
 
-void RemoveStaleNewFiles(const std::string& givenPath) {
+void RemoveStaleNewFiles(const std::string& givenPath, std::size_t ownParts) {
   try {
-    if (const std::optional<std::string> path = FileToWrite(givenPath); path && !path->empty())
+    if (const std::optional<std::string> path = FileToWrite(givenPath, ownParts); path && !path->empty())
       RemoveStaleNewFiles(FolderOf(*path), *path);
   } catch (...) {
     // Out of memory: the next replace removes them.
@@ -268,7 +318,7 @@ void RemoveStaleNewFiles(const std::string& givenPath) {
 bool ReplaceFile(const std::string& givenPath, const TNewBytes& newBytes, const TReplaceOptions& options) {
   try {
     if (givenPath.empty()) return false;
-    const std::optional<std::string> path = FileToWrite(givenPath);
+    const std::optional<std::string> path = FileToWrite(givenPath, options.OwnParts);
     if (!path) return false;
     const std::string folder = FolderOf(*path);
     if (!MakeFolders(folder)) return false;

@@ -28,6 +28,10 @@ struct TReplaceOptions {
   // writes, the next read takes back.
   std::size_t MaxBytes = 0;
   TReplaceHooks Hooks;
+  // How many parts at the path's end are the program's own (the file, and the folders of its
+  // own above it), each of which is held to the rule for links (see ReplaceFile); the folders
+  // above them are the user's choice and are taken as they stand.
+  std::size_t OwnParts = 1;
 };
 
 // What the new file holds, made from the old one's bytes (empty when there is none); nothing
@@ -35,10 +39,11 @@ struct TReplaceOptions {
 using TNewBytes = std::function<std::optional<std::string>(std::string_view old)>;
 
 // Replaces the file at `path` with `newBytes` of what it holds now, read right before, so that a
-// change another program made meanwhile can be kept. A symbolic link is written through, and
-// kept, only when it, every link after it, the file it leads to and that file's folder all
-// belong to the program's effective user (a dotfile manager's link); missing folders are made
-// for a path that is no link. False, with the file as it was and no new file left behind, when
+// change another program made meanwhile can be kept. A symbolic link among the path's own parts
+// (TReplaceOptions::OwnParts: the file, or a folder of the program's own above it) is gone
+// through, and kept, only when it, every link after it, what it leads to and that one's folder
+// all belong to the program's effective user (a dotfile manager's link); missing folders are
+// made for a path that is no link. False, with the file as it was and no new file left behind, when
 // the replace is refused: a link that may not be followed or leads nowhere (no folder is made
 // for it), the folder cannot be made, the file cannot be read or is too large, `newBytes`
 // refuses, the new file would be too large or cannot be written in full, synced and put in
@@ -53,7 +58,9 @@ using TNewBytes = std::function<std::optional<std::string>(std::string_view old)
 bool ReplaceFile(const std::string& path, const TNewBytes& newBytes, const TReplaceOptions& options);
 
 // Removes the new files that replaces of the file at `path` (its links followed as a replace
-// follows them) left when they were cut short, by a kill or by the end of a program that could
-// not wait for them; those of a replace still going on, in this run or another, stay. A replace
-// does this itself; a program calls it as it starts, so that none lingers until its next save.
-void RemoveStaleNewFiles(const std::string& path);
+// with `ownParts` follows them) left when they were cut short, by a kill or by the end of a
+// program that could not wait for them: only regular files of the program's effective user with
+// no other name, that no one holds a lock on. Those of a replace still going on, in this run or
+// another, stay. A replace does this itself; a program calls it as it starts, so that none
+// lingers until its next save.
+void RemoveStaleNewFiles(const std::string& path, std::size_t ownParts);

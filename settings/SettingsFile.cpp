@@ -34,20 +34,33 @@ bool SaveSettings(const TSettings& settings, const std::string& fileName, const 
     if (!CanStoreName(settings.PlayerName)) return false;
     return ReplaceFile(
         fileName, [&settings](std::string_view old) { return std::optional(WriteSettings(old, settings)); },
-        TReplaceOptions{kMaxSettingsFileBytes, hooks});
+        TReplaceOptions{kMaxSettingsFileBytes, hooks, kSettingsFileParts});
   } catch (...) {
     return false;
   }
 }
 
+void RemoveStaleNewSettingsFiles(const std::string& fileName) { RemoveStaleNewFiles(fileName, kSettingsFileParts); }
+
+namespace {
+
+bool Absolute(const char* folder) { return folder && folder[0] == '/'; }
+
+// What a variable of the environment lacks for a folder: "unset", "empty" or "not absolute".
+const char* Lack(const char* value) {
+  if (!value) return "unset";
+  return value[0] ? "not absolute" : "empty";
+}
+
+}  // namespace
+
 std::string SettingsFileNameFor(const char* configHome, const char* home,
                                 const std::function<std::string()>& passwordHome) {
-  const auto absolute = [](const char* folder) { return folder && folder[0] == '/'; };
   std::string folder;
-  if (absolute(configHome)) {
+  if (Absolute(configHome)) {
     folder = configHome;
   } else {
-    folder = absolute(home) ? std::string(home) : passwordHome();
+    folder = Absolute(home) ? std::string(home) : passwordHome();
     if (folder.empty() || folder[0] != '/') return {};
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     folder += "/.config";
@@ -55,10 +68,25 @@ std::string SettingsFileNameFor(const char* configHome, const char* home,
   return folder + "/" + kSettingsFilePlace;
 }
 
+std::string WhyNoSettingsFileNameFor(const char* configHome, const char* home,
+                                     const std::optional<std::string>& passwordHome, unsigned long uid) {
+  if (Absolute(configHome) || Absolute(home) || (passwordHome && passwordHome->starts_with('/'))) return {};
+  const std::string config = Lack(configHome), given = Lack(home);
+  std::string why = "no home folder is known (";
+  if (config == given) why += "XDG_CONFIG_HOME and HOME are " + config + " and ";
+  else why += "XDG_CONFIG_HOME is " + config + ", HOME is " + given + ", and ";
+  if (!passwordHome) why += "the user (uid " + std::to_string(uid) + ") has no entry in the password database";
+  else
+    why += "the password database gives the user (uid " + std::to_string(uid) + ") " +
+           (passwordHome->empty() ? "no home folder" : "a home folder that is not absolute");
+  return why + ")";
+}
+
 namespace {
 
-// The home folder of the user the program runs as, from the password database.
-std::string PasswordHome() {
+// The password database's entry of the user the program runs as: its home folder, nothing when
+// there is no entry.
+std::optional<std::string> PasswordEntryHome() {
   const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
   for (;;) {
@@ -69,9 +97,13 @@ std::string PasswordHome() {
       buffer.resize(buffer.size() * 2);
       continue;
     }
-    return error == 0 && found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+    if (error != 0 || !found) return std::nullopt;
+    return std::string(found->pw_dir ? found->pw_dir : "");
   }
 }
+
+// The home folder of the user the program runs as, from the password database.
+std::string PasswordHome() { return PasswordEntryHome().value_or(std::string()); }
 
 }  // namespace
 
@@ -79,4 +111,11 @@ std::string PasswordHome() {
 // not UTF-8 would lead it to another folder.
 std::string SettingsFileName() {
   return SettingsFileNameFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), PasswordHome);
+}
+
+std::string SettingsFileTold(const std::string& fileName) {
+  if (!fileName.empty()) return " to " + fileName;
+  const std::string why =
+      WhyNoSettingsFileNameFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), PasswordEntryHome(), ::getuid());
+  return ": " + (why.empty() ? std::string("no file name") : why);
 }

@@ -1,13 +1,21 @@
 #pragma once
 // KRK.Ini on disk: where it lies, loading it and saving over it.
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/Settings.h"
 #include "settings/SafeReplace.h"
 
 // Where KRK.Ini lies in the user's configuration folder.
 inline constexpr char kSettingsFilePlace[] = "krakelino/KRK.Ini";
+// The parts of that place, the game's own from the configuration folder down: a link among them
+// is gone through only by the rule for links of settings/SafeReplace.h.
+inline constexpr std::size_t kSettingsFileParts = std::string_view(kSettingsFilePlace).find('/') + 2;
+static_assert(std::string_view(kSettingsFilePlace).find('/') == std::string_view(kSettingsFilePlace).rfind('/'),
+              "one folder of the game's own above the file");
 
 // $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
 // is unset, empty or relative (the XDG base-directory rules ignore a relative one), with the
@@ -16,6 +24,18 @@ inline constexpr char kSettingsFilePlace[] = "krakelino/KRK.Ini";
 // is read and every save is refused. The path is the variables' bytes as they stand, so a
 // folder whose name is not UTF-8 is the folder that is read and written.
 std::string SettingsFileName();
+
+// The end of the one line that tells of a save refused at the end of a run: " to " and
+// `fileName`, or, where SettingsFileName() found none, ": " and why, from the environment and
+// the password database as they stand.
+std::string SettingsFileTold(const std::string& fileName);
+
+// Why no file name comes of these values (those of SettingsFileNameFor; `passwordHome` is the
+// password database's home folder, nothing when the user has no entry there, and `uid` the
+// user's number): "no home folder is known (...)", with what each of them lacks; empty when
+// they give a name.
+std::string WhyNoSettingsFileNameFor(const char* configHome, const char* home,
+                                     const std::optional<std::string>& passwordHome, unsigned long uid);
 
 // The same rule on given values: `configHome` and `home` as the environment holds them (null
 // when unset); `passwordHome` gives the password database's home folder and is asked only when
@@ -35,3 +55,7 @@ bool LoadSettings(TSettings& settings, const std::string& fileName);
 // refused (kMaxSettingsFileBytes is its limit both ways), or the name holds a character the
 // file cannot hold. `hooks` are called at the replace's moments. Never throws.
 bool SaveSettings(const TSettings& settings, const std::string& fileName, const TReplaceHooks& hooks = {});
+
+// Removes what saves of the file named `fileName` left when they were cut short (see
+// RemoveStaleNewFiles in settings/SafeReplace.h), its links followed as a save follows them.
+void RemoveStaleNewSettingsFiles(const std::string& fileName);

@@ -137,7 +137,7 @@ const std::string& TSettingsStore::FileName() const { return State_->FileName; }
 void TSettingsStore::LoadSettings(TSettings& settings) {
   // A save that a run's end cut short (the disk stopped answering) left its new file beside
   // KRK.Ini: gone from the start on, not only from the next save.
-  RemoveStaleNewFiles(State_->FileName);
+  RemoveStaleNewSettingsFiles(State_->FileName);
   const bool held = ::LoadSettings(settings, State_->FileName);
   std::lock_guard saving(State_->Saving);
   State_->OnDisk = settings;

@@ -21,6 +21,7 @@
 #include "access/BoardAccessible.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
@@ -370,7 +371,8 @@ bool TfrmMain::SaveForSessionEnd() { return ClosingSaves_.AtSessionEnd(Settings)
 
 void TfrmMain::EndSessionBySignal() {
   const bool saved = SaveForSessionEnd();
-  if (!saved) std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
+  if (!saved)
+    std::fprintf(stderr, "krakelino: the settings could not be saved%s\n", SettingsFileTold(Store_.FileName()).c_str());
   // Every event loop ends, a modal box's as well as the program's own.
   QCoreApplication::exit(saved ? 0 : 1);
 }

@@ -200,7 +200,36 @@ TEST(SettingsFileName, FollowsTheXdgRules) {
     EXPECT_EQ(SettingsFileNameFor(c.ConfigHome, c.Home, [&] { return ++asked, std::string(c.PasswordHome); }), c.File);
     const bool homeUsable = (c.ConfigHome && c.ConfigHome[0] == '/') || (c.Home && c.Home[0] == '/');
     EXPECT_EQ(asked, homeUsable ? 0 : 1);
+    // A reason why there is none exactly where there is none.
+    EXPECT_EQ(WhyNoSettingsFileNameFor(c.ConfigHome, c.Home, std::string(c.PasswordHome), 7).empty(),
+              std::string(c.File) != "");
   }
+}
+
+// Where there is no file, the line that tells of a refused save says why: what each variable and
+// the password database lack.
+TEST(SettingsFileName, WhereThereIsNoneItSaysWhy) {
+  struct TCase {
+    const char* ConfigHome;
+    const char* Home;
+    std::optional<std::string> PasswordHome;  // nothing: the user has no entry
+    const char* Why;
+  };
+  const TCase cases[] = {
+      {nullptr, nullptr, std::nullopt,
+       "no home folder is known (XDG_CONFIG_HOME and HOME are unset and the user (uid 61235) has no entry in "
+       "the password database)"},
+      {"", "", std::nullopt,
+       "no home folder is known (XDG_CONFIG_HOME and HOME are empty and the user (uid 61235) has no entry in "
+       "the password database)"},
+      {"conf", nullptr, "",
+       "no home folder is known (XDG_CONFIG_HOME is not absolute, HOME is unset, and the password database "
+       "gives the user (uid 61235) no home folder)"},
+      {nullptr, "anna", "relative/home",
+       "no home folder is known (XDG_CONFIG_HOME is unset, HOME is not absolute, and the password database "
+       "gives the user (uid 61235) a home folder that is not absolute)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WhyNoSettingsFileNameFor(c.ConfigHome, c.Home, c.PasswordHome, 61235), c.Why);
 }
 
 // With neither variable set, the file is in the home folder the password database gives for the
@@ -652,71 +681,165 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatASaveKilledBeforeTheRenameLeft) {
   EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(initial, KillLoopSettings(6)));
 }
 
-// A save removes the new files that killed saves left beside KRK.Ini, and only those: the one
-// that a save going on holds (locked, here by this test as another run would), and whatever
-// only looks alike, stay.
-TEST_F(SettingsFile, ASaveRemovesOnlyTheNewFilesOfKilledSaves) {
-  WriteBytes(IniPath(), kOld);
+// Holds a lock of fcntl's kind on the file at `path` from another process, as a program that locks
+// the POSIX way would, until KillAndWait; 0 when it could not.
+pid_t HoldFcntlLock(const QString& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return 0;
+  const QByteArray name = QFile::encodeName(path);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
+    (void)!::write(ready[1], "1", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool held = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (child > 0 && !held) ::waitpid(child, nullptr, 0);
+  return held ? child : 0;
+}
+
+// The new files that killed saves left beside KRK.Ini are removed, by a save and by the start's
+// clean-up alike, and only those: regular files of the game's own user, with no other name, that
+// no one holds. The one that a save going on holds (flock-locked, here by this test as another run
+// would), one that another program holds with a lock of fcntl's kind, another user's, the name of
+// a file that has other names, and whatever only looks alike, stay. Run as root, "another user"
+// is any uid but 0.
+TEST_F(SettingsFile, OnlyTheNewFilesOfKilledSavesAreRemoved) {
+  const bool root = ::geteuid() == 0;
   const QString folder = Root() + "/krakelino/";
+  enum TKind { Plain, FlockHeld, FcntlHeld, Others, HardLink, Folder, SymLink };
   struct TEntry {
     const char* Name;
+    TKind Kind;
     bool Stays;
   };
   const TEntry entries[] = {
-      {"KRK.Ini.Ab3dE9.new", false},  // a killed save's
-      {"KRK.Ini.zzzzzz.new", false},  // another
-      {"KRK.Ini.Locked.new", true},   // a save going on
-      {"KRK.Ini.backup", true},       // the player's own copy
-      {"KRK.Ini.bak", true},         {"KRK.Ini.backup1.new", true}, {"KRK.Ini.back-u.new", true},
-      {"KRK.Ini.Ab3dE9.ne", true},   {"krk.ini.Ab3dE9.new", true},  {"KRK.Ini.Folder.new", true},
-      {"KRK.Ini.Linked.new", true},
+      {"KRK.Ini.Ab3dE9.new", Plain, false},     // a killed save's
+      {"KRK.Ini.zzzzzz.new", Plain, false},     // another
+      {"KRK.Ini.Locked.new", FlockHeld, true},  // a save going on
+      {"KRK.Ini.FcntlL.new", FcntlHeld, true},  // held by a program that locks the POSIX way
+      {"KRK.Ini.Others.new", Others, true},     // another user's, 0600
+      {"KRK.Ini.HardLn.new", HardLink, true},   // a second name of a file elsewhere
+      {"KRK.Ini.backup", Plain, true},          // the player's own copy
+      {"KRK.Ini.bak", Plain, true},
+      {"KRK.Ini.backup1.new", Plain, true},
+      {"KRK.Ini.back-u.new", Plain, true},
+      {"KRK.Ini.Ab3dE9.ne", Plain, true},
+      {"krk.ini.Ab3dE9.new", Plain, true},
+      {"KRK.Ini.Folder.new", Folder, true},
+      {"KRK.Ini.Linked.new", SymLink, true},
   };
-  for (const TEntry& e : entries) WriteBytes(folder + e.Name, "one of the files beside KRK.Ini");
-  QFile::remove(folder + "KRK.Ini.Folder.new");
-  ASSERT_TRUE(QDir().mkpath(folder + "KRK.Ini.Folder.new"));
-  QFile::remove(folder + "KRK.Ini.Linked.new");
-  WriteBytes(Root() + "/elsewhere", "a file a link points to");
-  ASSERT_TRUE(QFile::link(Root() + "/elsewhere", folder + "KRK.Ini.Linked.new"));
-  const int held = ::open(QFile::encodeName(folder + "KRK.Ini.Locked.new").constData(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  struct TCleanUp {
+    const char* Name;
+    std::function<bool()> Run;
+    std::string Ini;  // KRK.Ini after it
+  };
+  const TCleanUp cleanUps[] = {
+      {"a save", [&] { return SaveSettings(Sample(), IniPath()); }, WriteSettings(kOld, Sample())},
+      {"the start's clean-up",
+       [&] { return RemoveStaleNewSettingsFiles(QFile::encodeName(IniPath()).toStdString()), true; }, kOld},
+  };
+  for (const TCleanUp& cleanUp : cleanUps) {
+    SCOPED_TRACE(cleanUp.Name);
+    ASSERT_TRUE(QDir(Root()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Root()));
+    WriteBytes(IniPath(), kOld);
+    WriteBytes(Root() + "/elsewhere", "a file a link points to");
+    int held = -1;
+    pid_t holder = 0;
+    for (const TEntry& e : entries) {
+      const QString path = folder + e.Name;
+      const QByteArray name = QFile::encodeName(path);
+      if (e.Kind == Others && !root) continue;
+      if (e.Kind == Folder) {
+        ASSERT_TRUE(QDir().mkpath(path));
+      } else if (e.Kind == SymLink) {
+        ASSERT_TRUE(QFile::link(Root() + "/elsewhere", path));
+      } else if (e.Kind == HardLink) {
+        ASSERT_EQ(::link(QFile::encodeName(Root() + "/elsewhere").constData(), name.constData()), 0);
+      } else {
+        WriteBytes(path, "one of the files beside KRK.Ini");
+      }
+      if (e.Kind == FlockHeld) {
+        held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+      }
+      if (e.Kind == FcntlHeld) {
+        holder = HoldFcntlLock(path);
+        ASSERT_NE(holder, 0);
+      }
+      if (e.Kind == Others) {
+        ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+        ASSERT_EQ(::chown(name.constData(), 4711, 4711), 0);
+      }
+    }
 
-  ASSERT_TRUE(SaveSettings(Sample(), IniPath()));
-  ::close(held);
-  for (const TEntry& e : entries) EXPECT_EQ(QFileInfo::exists(folder + e.Name), e.Stays) << e.Name;
-  EXPECT_TRUE(QFileInfo::exists(Root() + "/elsewhere"));
-  EXPECT_EQ(ReadBytes(IniPath()), WriteSettings(kOld, Sample()));
+    EXPECT_TRUE(cleanUp.Run());
+    ::close(held);
+    if (holder > 0) KillAndWait(holder);
+    for (const TEntry& e : entries)
+      if (e.Kind != Others || root) {
+        EXPECT_EQ(QFileInfo::exists(folder + e.Name), e.Stays) << e.Name;
+      }
+    EXPECT_EQ(ReadBytes(Root() + "/elsewhere"), "a file a link points to");
+    EXPECT_EQ(ReadBytes(IniPath()), cleanUp.Ini);
+  }
 }
 
-// KRK.Ini as a symbolic link. A save writes through it, keeping the link, only where the link,
-// the file it leads to and that file's folder all belong to the user the game runs as, as a
-// dotfile manager sets it up; anything else is refused with the target as it was. A dangling
-// link is refused and no folder is made for it. Run as root, "another user" is any uid but 0: a
-// root game over a user's folder must not write through the user's link to a file of root's.
+// KRK.Ini, or the folder krakelino above it, as a symbolic link. A save goes through it, keeping
+// the link, only where the link, what it leads to and that one's folder all belong to the user the
+// game runs as, as a dotfile manager sets it up; anything else is refused with the target as it
+// was. A dangling link is refused and no folder is made for it. The configuration folder itself
+// (here the test's folder) is the user's choice, taken as it is. Run as root, "another user" is
+// any uid but 0: a root game over a user's folder must not write through the user's link to a
+// file or folder of root's.
 TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyWhenAllOfItIsTheUsers) {
   const uid_t other = ::geteuid() == 0 ? 4711 : 0;
   struct TCase {
     const char* Name;
     const char* Target;  // the link's text, from the link's folder
+    bool FolderLink;     // krakelino is the link, to the folder dotfiles; else KRK.Ini, to dotfiles/KRK.Ini
     bool OtherLink, OtherTarget, OtherFolder, Dangling;
     bool Saved;
   };
   const TCase cases[] = {
-      {"the user's own link to the user's own file", "../dotfiles/KRK.Ini", false, false, false, false, true},
-      {"the same as an absolute link", nullptr, false, false, false, false, true},
-      {"a link of another user", "../dotfiles/KRK.Ini", true, false, false, false, false},
-      {"a link to another user's file", "../dotfiles/KRK.Ini", false, true, false, false, false},
-      {"a link into another user's folder", "../dotfiles/KRK.Ini", false, false, true, false, false},
-      {"a dangling link", "../nowhere/deeper/KRK.Ini", false, false, false, true, false},
+      {"the user's own link to the user's own file", "../dotfiles/KRK.Ini", false, false, false, false, false, true},
+      {"the same as an absolute link", nullptr, false, false, false, false, false, true},
+      {"a link of another user", "../dotfiles/KRK.Ini", false, true, false, false, false, false},
+      {"a link to another user's file", "../dotfiles/KRK.Ini", false, false, true, false, false, false},
+      {"a link into another user's folder", "../dotfiles/KRK.Ini", false, false, false, true, false, false},
+      {"a dangling link", "../nowhere/deeper/KRK.Ini", false, false, false, false, true, false},
+      {"the user's own link to the user's own folder", "dotfiles", true, false, false, false, false, true},
+      {"the same as an absolute folder link", nullptr, true, false, false, false, false, true},
+      {"another user's link to a folder only its owner may enter", "dotfiles", true, true, false, false, false, false},
+      {"a link to another user's folder", "dotfiles", true, false, true, false, false, false},
+      {"a folder link into another user's folder", "dotfiles", true, false, false, true, false, false},
+      {"a dangling folder link", "nowhere/deeper", true, false, false, false, true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path();
-    const QString folder = home + "/dotfiles", target = folder + "/KRK.Ini", link = home + "/krakelino/KRK.Ini";
-    if (!c.Dangling) WriteBytes(target, kOld);
-    ASSERT_TRUE(QDir().mkpath(home + "/krakelino"));
+    // What the link is, what it leads to (the file, or the folder that holds KRK.Ini), and that
+    // one's folder.
+    const QString dotfiles = home + "/dotfiles", file = dotfiles + "/KRK.Ini";
+    const QString link = c.FolderLink ? home + "/krakelino" : home + "/krakelino/KRK.Ini";
+    const QString target = c.FolderLink ? dotfiles : file;
+    const QString folder = c.FolderLink ? home : dotfiles;
+    if (!c.Dangling) WriteBytes(file, kOld);
+    if (!c.FolderLink) {
+      ASSERT_TRUE(QDir().mkpath(home + "/krakelino"));
+    }
     const QByteArray text = c.Target ? QByteArray(c.Target) : QFile::encodeName(target);
     const QByteArray linkName = QFile::encodeName(link);
     ASSERT_EQ(::symlink(text.constData(), linkName.constData()), 0);
@@ -727,6 +850,10 @@ TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyWhenAllOfItIsTheUsers) {
     }
     if (c.OtherLink) {
       ASSERT_EQ(::lchown(linkName.constData(), other, other), 0);
+      // Where it leads, only the game's user may enter.
+      if (c.FolderLink) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0700), 0);
+      }
     }
     if (c.OtherTarget) {
       ASSERT_EQ(::chown(QFile::encodeName(target).constData(), other, other), 0);
@@ -736,11 +863,11 @@ TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyWhenAllOfItIsTheUsers) {
     }
     const std::map<QString, std::string> before = Snapshot(home);
 
-    EXPECT_EQ(SaveSettings(Sample(), link), c.Saved);
+    EXPECT_EQ(SaveSettings(Sample(), home + "/krakelino/KRK.Ini"), c.Saved);
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced";
     if (c.Saved) {
-      EXPECT_EQ(ReadBytes(target), WriteSettings(kOld, Sample()));
-      EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"KRK.Ini"});
+      EXPECT_EQ(ReadBytes(file), WriteSettings(kOld, Sample()));
+      EXPECT_EQ(QDir(dotfiles).entryList(QDir::Files | QDir::Hidden), QStringList{"KRK.Ini"});
     } else {
       EXPECT_EQ(Snapshot(home), before) << "a refused save changed the disk";
       EXPECT_FALSE(QFileInfo::exists(home + "/nowhere")) << "a folder was made for a dangling link";
