@@ -1,0 +1,78 @@
+#include "app/ProgramEnd.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "exit/ExitBound.h"
+#include "session/SessionSignals.h"
+#include "sound/SdlSound.h"
+
+using TLanding = TSettingsStore::TLanding;
+
+TProgramEnd::TProgramEnd(TSettingsStore& store) : Store_(store) {}
+
+bool TProgramEnd::Install() { return ExitBound::Install({kSaveBound, kCut}, Store_.Settled()); }
+
+void TProgramEnd::Serve(TfrmMain& window) {
+  // A session that ends by signal (no session manager to ask, as on Wayland or from a terminal)
+  // ends as a logout does, once the window has painted.
+  TSessionSignals::Install([this, &window](int) { AtSignal(window); }, &window);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::commitDataRequest, &window, [this, &window] { AtSessionSave(window); });
+}
+
+bool TProgramEnd::AtClose(TfrmMain& window) { return Code_.has_value() || End(window, TBy::Close); }
+
+void TProgramEnd::AtSignal(TfrmMain& window) {
+  if (!Code_) End(window, TBy::Signal);
+}
+
+bool TProgramEnd::AtSessionSave(TfrmMain& window) {
+  const TSettingsStore::TTicket ticket = Store_.SaveAtEnd(window.Settings);
+  return Store_.Wait(ticket, TSettingsStore::TClock::now() + kSessionSaveWait) == TLanding::Landed;
+}
+
+bool TProgramEnd::End(TfrmMain& window, TBy by) {
+  // 1. The end begins: its bound counts from here, or from the signal that began it already.
+  Began_ = ExitBound::Note();
+  // 2. Every window goes.
+  window.HideNow();
+  // 3. The final save.
+  const TSettingsStore::TTicket ticket = Store_.SaveAtEnd(window.Settings);
+  // 4. The wait for it.
+  const TLanding landing = Store_.Wait(ticket, Began_ + kSaveBound);
+  const bool noSignal = ExitBound::Forget();
+  int code = 0;
+  if (landing == TLanding::Refused && by == TBy::Close && noSignal) {
+    window.ReportRefusedSave();
+    // An end that came while the report showed (a signal) has ended it already.
+    if (Code_) return true;
+    if (++RefusedCloses_ < 2) return false;
+    Began_ = TSettingsStore::TClock::time_point::max();
+  } else if (landing != TLanding::Landed) {
+    std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
+    code = 1;
+  }
+  // 5. Every loop of the toolkit ends, a box's as well as the program's own.
+  Code_ = code;
+  QCoreApplication::exit(code);
+  return true;
+}
+
+int TProgramEnd::Run() {
+  const int loop = QApplication::exec();
+  const int code = Code_.value_or(loop);
+  // 5. From here on what is left goes under the watchdog.
+  ExitBound::Begin(code, Began_);
+  return code;
+}
+
+int TProgramEnd::Exit(int code) {
+  // 6.
+  if (TSdlSound::AnyLeftOpen()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
+}
