@@ -4,12 +4,14 @@
 // the display gone. It runs once, in this order, however many more requests come:
 //
 //   1. the end begins, and with it its one bound: from the first request on, the final save has
-//      kSaveBound to land and what is left kCut more; the watchdog (exit/ExitBound.h) holds the
-//      program to it, whatever holds the program up;
+//      kSaveBound to land and what is left kCut more. The watchdog (exit/ExitBound.h) holds the
+//      program to it whatever holds it up: a signal arms it in its handler, from the close's
+//      beginning when a close is waiting; the close itself arms it at step 5, since a refused
+//      save may still call the close off;
 //   2. every window of the game hides at once;
 //   3. the final save is handed to the settings' writer: the file as it is then, written only
 //      when it lacks the settings; a save of the same settings already landing is joined;
-//   4. the UI thread waits for it, up to the bound (nothing is left on the screen to answer);
+//   4. the UI thread waits for it, up to the bound: nothing is left on the screen to answer;
 //   5. the toolkit's loops end, and the window, the services, the toolkit and the libraries'
 //      exit handlers go under the watchdog, which cuts them kCut after the save has landed;
 //   6. the program ends with the end's code: 0, or 1 with a line on standard error when the

@@ -23,12 +23,13 @@ class TfrmMain;
 
 // How long a game's end waits, on the UI thread, for its tally to be in KRK.Ini before the
 // result box opens anyway (the save goes on behind it): a quick disk takes a few milliseconds,
-// a busy one may take seconds, and the player should not wait for that. Besides the program's
-// end (app/ProgramEnd.h), this is the one wait of the UI thread for the disk.
+// a busy one may take seconds, and the player should not wait for that. During play this is the
+// one wait of the UI thread for the disk; the program's end waits, hidden, for its save, and the
+// session manager's request for a save waits a second at most (app/ProgramEnd.h).
 inline constexpr std::chrono::milliseconds kTallyWait{250};
 
-// The program's end as the window meets it: every close of the window asks it first. app/ProgramEnd.h
-// holds the end's order.
+// The program's end as the window meets it: every close of the window asks it first.
+// app/ProgramEnd.h holds the end's order.
 class IEnd {
  public:
   virtual ~IEnd() = default;
