@@ -34,27 +34,30 @@ bool TProgramEnd::AtSessionSave(TfrmMain& window) {
 }
 
 bool TProgramEnd::End(TfrmMain& window, TBy by) {
-  // 1. The end begins: its bound counts from here, or from the signal that began it already.
+  // 1. The end begins: its bound counts from now, or from the signal whose handler began it.
+  // A close's beginning is only noted, so that a signal from here on begins the end from it.
   Began_ = ExitBound::Note();
-  // 2. Every window goes.
+  // 2. Every window goes at once.
   window.HideNow();
-  // 3. The final save.
+  // 3. The final save: written when the file lacks the settings, joined when they are landing.
   const TSettingsStore::TTicket ticket = Store_.SaveAtEnd(window.Settings);
-  // 4. The wait for it.
+  // 4. The wait for it, up to the bound.
   const TLanding landing = Store_.Wait(ticket, Began_ + kSaveBound);
   const bool noSignal = ExitBound::Forget();
   int code = 0;
   if (landing == TLanding::Refused && by == TBy::Close && noSignal) {
+    // The close is called off: the player sees why, may mend the cause and close again; the
+    // second refusal ends all the same, once reported, with a bound of its own from then on.
     window.ReportRefusedSave();
-    // An end that came while the report showed (a signal) has ended it already.
-    if (Code_) return true;
+    if (Code_) return true;  // a signal came while the report showed, and has ended it
     if (++RefusedCloses_ < 2) return false;
     Began_ = TSettingsStore::TClock::time_point::max();
   } else if (landing != TLanding::Landed) {
+    // Refused with a signal's end under way, or the disk gave no answer within the bound.
     std::fprintf(stderr, "krakelino: the settings could not be saved to %s\n", Store_.FileName().c_str());
     code = 1;
   }
-  // 5. Every loop of the toolkit ends, a box's as well as the program's own.
+  // 5. Every loop of the toolkit ends, a box's as well as the program's own: Run() goes on.
   Code_ = code;
   QCoreApplication::exit(code);
   return true;
@@ -62,14 +65,16 @@ bool TProgramEnd::End(TfrmMain& window, TBy by) {
 
 int TProgramEnd::Run() {
   const int loop = QApplication::exec();
+  // The end's code, not the loop's: a quit that the closed window brings may follow the end's.
   const int code = Code_.value_or(loop);
-  // 5. From here on what is left goes under the watchdog.
+  // 5. From here on the teardown goes under the watchdog, its bound counted from the end's
+  // beginning.
   ExitBound::Begin(code, Began_);
   return code;
 }
 
 int TProgramEnd::Exit(int code) {
-  // 6.
+  // 6. The code; exit()'s handlers run under the watchdog too.
   if (TSdlSound::AnyLeftOpen()) {
     std::fflush(nullptr);
     std::_Exit(code);
