@@ -1,6 +1,5 @@
 // Krakelino: noughts and crosses against the computer.
 #include <QApplication>
-#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +10,9 @@
 #include "app/CommandLine.h"
 #include "app/MakeRandom.h"
 #include "app/OpenFiles.h"
+#include "app/ProgramEnd.h"
 #include "app/StackLimit.h"
 #include "app/Threads.h"
-#include "exit/ExitBound.h"
 #include "session/Display.h"
 #include "session/LostDisplay.h"
 #include "session/SessionBus.h"
@@ -40,9 +39,6 @@ constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 // watchdog on the program's end. The settings' writer and the sound do without, doing their work
 // in place or in silence.
 constexpr int kThreadsNeeded = 5;
-
-// How long the program's end may take once it has begun, beyond the wait for the last save.
-constexpr std::chrono::milliseconds kExitBound{2000};
 
 }  // namespace
 
@@ -113,43 +109,29 @@ int main(int argc, char* argv[]) {
   if (registration && registration->Stop()) starting->Forget(QStringLiteral("Qt: Session management error:"));
   registration.reset();
   starting.reset();
-  // Every way out from here on is bounded, exit() from inside the toolkit included: armed by the
-  // first exit handler to run, so registered now, after the toolkit's own, and again once the
-  // event loop runs, after the handlers that the window's first showing brings (the
-  // accessibility bridge's D-Bus connection among them). The player's last save is waited for.
-  const auto bound = [] { ExitBound::Install(kExitBound, [] { TSettingsStore::WaitForEverySave(); }); };
-  bound();
-  QTimer::singleShot(0, &app, bound);
+  // The player's KRK.Ini, saved by a writer thread, and the program's end, whose order and bound
+  // app/ProgramEnd.h holds: every way out from here on is bounded, exit() from inside the toolkit too.
+  TSettingsStore settingsFile(SettingsFileName());
+  TProgramEnd end(settingsFile);
+  if (!end.Install()) {
+    std::fprintf(stderr, "krakelino: cannot start: no thread can be had for the watchdog on the program's end\n");
+    return 1;
+  }
   HandleXlibsLostDisplay();
   QApplication::setApplicationName(QStringLiteral("Krakelino"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Krakelino"));
 
   int rc = 0;
   {
-    // The real services: the boxes, the SDL sound (its device opens once the window shows), the
-    // random source that the program was linked with (MakeRandom.h: the clock-seeded one) and
-    // the player's KRK.Ini, saved during play by a writer thread that the end of the program
-    // waits for. The About box is made when the About command first asks for it.
+    // The real services: the boxes, the SDL sound (its device opens once the window shows) and
+    // the random source that the program was linked with (MakeRandom.h: the clock-seeded one).
+    // The About box is made when the About command first asks for it.
     const std::unique_ptr<IRandom> random = MakeRandom();
     TSdlSound sound;
-    TSettingsStore settingsFile(SettingsFileName());
-    TfrmMain frmMain(TServices{QtDialogs(), sound, *random, settingsFile});
-    // A session that ends by signal (no session manager to ask, as on Wayland or from a
-    // terminal) saves the run as a logout does, once the window has painted.
-    TSessionSignals::Install([&frmMain](int) { frmMain.EndSessionBySignal(); }, &frmMain);
+    TfrmMain frmMain(TServices{QtDialogs(), sound, *random, settingsFile, end});
+    end.Serve(frmMain);
     frmMain.show();
-    rc = QApplication::exec();
-    // The end begins here, before the window and its services go: the window's end talks to the
-    // display (a frozen X server holds it there for good), and all that is left runs under the
-    // bound, the toolkit's end and the exit handlers too. A signal has begun it already, with 0;
-    // this is the code the end has come to.
-    ExitBound::Begin(rc);
+    rc = end.Run();
   }
-  // The settings are saved. A sound server that does not answer still has a thread of ours
-  // inside SDL: the libraries' exit code must not run under it, and nothing is left to wait for.
-  if (TSdlSound::AnyLeftOpen()) {
-    std::fflush(nullptr);
-    std::_Exit(rc);
-  }
-  return rc;
+  return TProgramEnd::Exit(rc);
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramEnd.h"
 #include "engine/Geometry.h"
 #include "settings/SettingsFile.h"
 #include "sound/Sound.h"
@@ -107,7 +108,8 @@ TResult Measure(bool strong, int presses, int warmUp) {
   TSilentSound sound;
   TClockRandom random;
   TSettingsStore store(SettingsFileName());
-  TfrmMain window(TServices{dialogs, sound, random, store});
+  TProgramEnd end(store);
+  TfrmMain window(TServices{dialogs, sound, random, store, end});
   window.Settings.StrongMode = strong;
   window.UguModus->setChecked(strong);
   TPaintCounter counter;

@@ -2,51 +2,74 @@
 
 #include <pthread.h>
 #include <semaphore.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <thread>
-#include <utility>
 
 namespace ExitBound {
 namespace {
 
-// Set once by the first Install(), before Installed is; never destroyed, since the watchdog
-// uses them while exit() destroys the program's static objects.
-std::chrono::milliseconds Bound{0};
-std::function<void()>* BeforeCut = nullptr;
+// Set once by Install(), before Installed is; never destroyed, since the watchdog uses them
+// while exit() destroys the program's static objects.
+TBounds Bounds;
+TSettled* Settled = nullptr;
 std::atomic<bool> Installed{false};
-// The watchdog waits on Go from Install() on; false when no thread could be had for it.
+// The watchdog waits on Go until the end begins.
 sem_t Go;
-std::atomic<bool> Watching{false};
 
-// The code of an end that has begun: none yet, until the one who arms the watchdog sets it.
+// Moments as nanoseconds of the monotonic clock (the steady clock's), 0 for none: what a signal
+// handler can read and write.
+std::atomic<std::int64_t> Noted{0};
+std::atomic<std::int64_t> Began{0};  // the end's beginning, once it has begun
+// The code of the end: none yet, until the one who begins it sets it.
 constexpr int kNoCode = INT_MIN;
-std::atomic<bool> Armed{false};
 std::atomic<int> Code{kNoCode};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // A stack of its own size: the watchdog does little, and the default one (8 MiB of address
 // space) may be more than a tight address space limit leaves.
 constexpr std::size_t kWatchdogStack = 512 * 1024;
+// How often the armed watchdog looks at the end: it lasts seconds at most.
+constexpr std::chrono::milliseconds kLook{10};
+
+// Safe in a signal handler (clock_gettime is).
+std::int64_t Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+TClock::time_point TimeOf(std::int64_t ns) { return TClock::time_point(std::chrono::nanoseconds(ns)); }
+std::int64_t NsOf(TClock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
 
 int CodeNow() {
   const int code = Code.load();
   return code == kNoCode ? 0 : code;
 }
 
+bool NothingLanding(TClock::time_point until) { return !Settled || !*Settled || (*Settled)(until); }
+
+// Once the end has begun: cuts when nothing has been landing for Bounds.Cut since the watchdog
+// was armed, or at the end's deadline, whichever comes first. No flush: a stream's lock may be
+// held by the very thread that hangs.
 void* Watch(void*) {
   while (sem_wait(&Go) != 0 && errno == EINTR) {
   }
-  std::this_thread::sleep_for(Bound);
-  if (*BeforeCut) (*BeforeCut)();
-  // No flush: a stream's lock may be held by the very thread that hangs.
-  std::_Exit(CodeNow());
+  const TClock::time_point deadline = TimeOf(Began.load()) + Bounds.Save + Bounds.Cut;
+  TClock::time_point busy = TClock::now();
+  for (;;) {
+    const TClock::time_point now = TClock::now();
+    if (!NothingLanding(now)) busy = now;
+    if (now >= busy + Bounds.Cut || now >= deadline) std::_Exit(CodeNow());
+    std::this_thread::sleep_for(kLook);
+  }
 }
 
 bool StartWatchdog() {
@@ -60,59 +83,71 @@ bool StartWatchdog() {
   return started;
 }
 
-extern "C" void OnAlarm(int) { _exit(CodeNow()); }
-
-// Without a watchdog: the kernel's alarm ends the process, from a handler of its own.
-void ArmAlarm() {
-  struct sigaction action {};
-  action.sa_handler = OnAlarm;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-  const auto seconds = (Bound.count() + 999) / 1000;
-  alarm(static_cast<unsigned>(seconds < 1 ? 1 : seconds));
+// Begins the end from `began` (nanoseconds) unless it has begun: true when this did. Before
+// Install() there is no end to begin: true, and nothing changes. Safe in a signal handler: a
+// compare-exchange on a lock-free atomic and sem_post.
+bool Arm(std::int64_t began) {
+  if (!Installed.load()) return true;
+  std::int64_t none = 0;
+  if (!Began.compare_exchange_strong(none, began)) return false;
+  sem_post(&Go);
+  return true;
 }
 
-// Safe in a signal handler: an exchange on a lock-free atomic, sem_post, sigaction and alarm.
-void Arm() {
-  if (Armed.exchange(true)) return;
-  if (Watching.load()) sem_post(&Go);
-  else ArmAlarm();
+// The earliest of `given` (0: none), the note and now.
+std::int64_t Earliest(std::int64_t given) {
+  std::int64_t began = Now();
+  if (const std::int64_t noted = Noted.load(); noted != 0 && noted < began) began = noted;
+  if (given != 0 && given < began) began = given;
+  return began;
 }
 
-// Run by exit() with the code it was called with (return from main() included).
+// Run by exit() with the code it was called with (return from main included): the end begins
+// if it has not, and what is landing is waited for, up to the save's bound.
 void OnExit(int status, void*) {
   Code.store(status);
-  Arm();
+  Arm(Earliest(0));
+  (void)NothingLanding(TimeOf(Began.load()) + Bounds.Save);
 }
 
 }  // namespace
 
-bool Install(std::chrono::milliseconds bound, std::function<void()> beforeCut) {
-  if (!Installed.load()) {
-    BeforeCut = new (std::nothrow) std::function<void()>(std::move(beforeCut));
-    if (!BeforeCut) return false;
-    Bound = bound;
-    // No thread to be had: the alarm stands in for the watchdog.
-    Watching.store(sem_init(&Go, 0, 0) == 0 && StartWatchdog());
-    Installed.store(true);
-  }
-  return on_exit(OnExit, nullptr) == 0;
+bool Install(TBounds bounds, TSettled settled) {
+  if (Installed.load()) return false;
+  Settled = new (std::nothrow) TSettled(std::move(settled));
+  if (!Settled) return false;
+  Bounds = bounds;
+  if (sem_init(&Go, 0, 0) != 0 || !StartWatchdog()) return false;
+  if (on_exit(OnExit, nullptr) != 0) return false;
+  Installed.store(true);
+  return true;
 }
 
-void Begin(int code) {
-  if (!Installed.load()) return;
+TClock::time_point Note() {
+  if (const std::int64_t began = Began.load(); began != 0) return TimeOf(began);
+  std::int64_t none = 0;
+  Noted.compare_exchange_strong(none, Now());
+  return TimeOf(Noted.load());
+}
+
+bool Forget() {
+  Noted.store(0);
+  return Began.load() == 0;
+}
+
+void Begin(int code, TClock::time_point began) {
   Code.store(code);
-  Arm();
+  Arm(Earliest(began == TClock::time_point::max() ? 0 : NsOf(began)));
 }
 
-void BeginInSignalHandler(int code) {
-  if (!Installed.load() || Armed.load()) return;
+bool BeginInSignalHandler(int code) {
+  if (!Arm(Earliest(0))) return false;
   // A Begin() on another thread meanwhile has set a code of its own: that one stays.
   int none = kNoCode;
   Code.compare_exchange_strong(none, code);
-  Arm();
+  return true;
 }
 
-bool Ending() { return Armed.load(); }
+bool Ending() { return Began.load() != 0; }
 
 }  // namespace ExitBound

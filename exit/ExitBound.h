@@ -1,38 +1,54 @@
 #pragma once
-// A bound on the end of the program. exit() runs every handler registered with atexit() and
-// every static object's destructor, the libraries' included; one of them that waits for a
-// thread that never comes back (a D-Bus connection's thread stuck on a lock, say) would keep the
-// program alive for good, its window long gone. Once the end has begun, a watchdog thread gives
-// it `bound`; past that it ends the process with _Exit() and the exit code the end was begun
-// with. What the program must not lose (the player's last save) is waited for first, with a
-// bound of its own.
+// The bound on the end of the program: a watchdog thread that ends the process with _Exit() and
+// the end's exit code once the end has had its time, whatever holds it (a display that has
+// stopped answering, an exit handler or a static object's destructor that never returns, a disk
+// that never answers a sync). The end's order itself, and its bounds, are the program's
+// (app/ProgramEnd.h); this is only what must work from a signal handler and from inside exit().
 //
-// The watchdog is started by Install() and waits there to be armed, so that arming it needs no
-// new thread and can be done from a signal handler. Where no thread can be had for it, an alarm
-// (SIGALRM) takes its place: it ends the process after `bound`, rounded up to whole seconds,
-// without waiting for the save first.
+// The bound counts from the end's beginning: the final save has `Save` from then to land, and
+// all that is left has `Cut` from the moment nothing is landing any more; at `Save` + `Cut` the
+// watchdog cuts whatever is still going on. Until the end begins the watchdog sleeps, waking
+// for nothing.
 #include <chrono>
 #include <functional>
 
 namespace ExitBound {
 
-// Registers the handler that arms the watchdog as the end begins, with `bound` and
-// `beforeCut`, which the watchdog calls before it ends the process (it must return by itself).
-// Handlers run in the reverse order of registration: the watchdog is armed before every handler
-// registered earlier. Calling it again registers the handler once more, ahead of those
-// registered since (the bound and `beforeCut` of the first call stay). False when the handler
-// cannot be registered.
-bool Install(std::chrono::milliseconds bound, std::function<void()> beforeCut);
+using TClock = std::chrono::steady_clock;
 
-// Arms the watchdog now, for an end that is about to begin with `code` outside exit()'s
-// handlers' reach (the window torn down before main returns, the toolkit reporting a lost
-// display before it calls exit()). Does nothing before Install(); once armed, `code` takes the
-// place of the code the end was begun with. An exit() that follows sets its own code.
-void Begin(int code);
+struct TBounds {
+  std::chrono::milliseconds Save{0};
+  std::chrono::milliseconds Cut{0};
+};
 
-// The same from a signal handler: only calls that are safe there. Once the end has begun it
-// does nothing: the code the end was begun with stays, however many signals follow.
-void BeginInSignalHandler(int code);
+// Waits until nothing that the program must not lose is still landing, at most until `until`:
+// true then. Called from the watchdog and from exit()'s handler, on their threads.
+using TSettled = std::function<bool(TClock::time_point until)>;
+
+// Starts the watchdog and registers the exit handler through which exit() (returning from main
+// included) arms it, with exit()'s code, and waits for what is landing. Once. False when no
+// thread can be had for the watchdog, or the handler cannot be registered: the end would go
+// unbounded. `settled` may be empty: nothing to wait for.
+bool Install(TBounds bounds, TSettled settled);
+
+// The end is about to wait for its final save, on the program's thread (app/ProgramEnd.h): the
+// beginning that its bound counts from, noted now unless an end has begun or been noted already
+// (then that one's). A signal that comes while the note stands begins the end from it.
+TClock::time_point Note();
+
+// The wait is over: the note goes. True when the end has not begun meanwhile (a signal would
+// have begun it), so that the wait's outcome may still call it off.
+bool Forget();
+
+// The end begins with `code`, its bound counted from `began` (or the note, or now, whichever is
+// earliest); once it has begun, `code` takes the place of its code. Arms the watchdog. Not for a
+// signal handler. Before Install() this and the next do nothing: there is no bound to keep.
+void Begin(int code, TClock::time_point began = TClock::time_point::max());
+
+// The same from a signal handler: only calls that are safe there, and the code is `code` only
+// when no other has been set. True when this signal began the end; false when it had begun
+// already, and goes on with its code, however many signals follow.
+bool BeginInSignalHandler(int code);
 
 // Whether the end has begun: the watchdog is armed. Safe in a signal handler.
 bool Ending();

@@ -30,10 +30,11 @@ extern "C" void OnSessionSignal(int number) {
   // The end is under way and bounded: it keeps the code it began with, whatever follows.
   if (ExitBound::Ending()) return;
   if (EndAtOnce.load()) _exit(0);
-  // The end is bounded from this moment on, however it goes: the UI thread may be held where no
-  // notifier reaches it (in a call to a display that has stopped answering, say), and the game
-  // then ends by the bound, with what the writer thread has saved during play.
-  ExitBound::BeginInSignalHandler(0);
+  // The end is bounded from this moment on, however it goes (from the close's beginning, when a
+  // close waits for its save): the UI thread may be held where no notifier reaches it (in a call
+  // to a display that has stopped answering, say), and the game then ends by the bound, with
+  // what the writer thread has saved. Only the signal that begins it goes on to the UI thread.
+  if (!ExitBound::BeginInSignalHandler(0)) return;
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
   const int fd = WriteEnd;

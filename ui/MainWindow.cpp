@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,13 +16,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "access/BoardAccessible.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
-#include "settings/SettingsFile.h"
 #include "settings/SettingsIni.h"
 #include "text/StringTable.h"
 #include "ui/AboutBox.h"
@@ -75,9 +74,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
       Dialogs_(services.Dialogs),
       Sound_(services.Sound),
       Store_(services.SettingsStore),
+      End_(services.End),
       TallyWait_(services.TallyWait),
-      ClosingSaves_(services.SettingsStore, *this,
-                    [this](bool saved, bool mayClose) { CloseSaveEnded(saved, mayClose); }),
       Game_(std::make_unique<TGame>(Settings, *this, services.Random)),
       Keyboard_({[this](std::uint8_t cell) { PressCell(cell); }, [this](int cell) { update(CellRect(cell)); },
                  [this](int cell) { NotifyFocusCell(this, cell); }}),
@@ -118,10 +116,8 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
     if (row.Click) connect(item, &QAction::triggered, this, [this, &row, item] { row.Click(*this, item); });
   }
 
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    connect(app, &QGuiApplication::commitDataRequest, this, [this] { SaveForSessionEnd(); });
+  if (QCoreApplication* app = QCoreApplication::instance())
     app->installEventFilter(this);  // sees the keys let go in the boxes too
-  }
 
   FormCreate();
 }
@@ -322,10 +318,9 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
   // The engine has just raised the tally in Settings; the box is modal, and the run may end while
-  // it is open, by kill -9 too: the box waits until the tally is in the file, or for TallyWait_
-  // at most.
-  Store_.SaveLater(Settings);
-  (void)Store_.WaitWritten(TallyWait_);
+  // it is open, by kill -9 too: the UI thread waits here until the tally is in the file, or for
+  // TallyWait_ at most, and the save goes on behind the box.
+  (void)Store_.Wait(Store_.SaveLater(Settings), TSettingsStore::TClock::now() + TallyWait_);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }
@@ -349,32 +344,19 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
-  // The save goes to the settings' writer: the window hides at once, and closes once it has ended
-  // (CloseSaveEnded). The UI thread never waits for the disk.
-  canClose = ClosingSaves_.AtClose(Settings);
-  if (!canClose) hide();
+  // The program's end decides: it hides the window, saves and waits for the save (app/ProgramEnd.h).
+  canClose = End_.AtClose(*this);
 }
 
-void TfrmMain::CloseSaveEnded(bool saved, bool mayClose) {
-  // A refused save brings the window back, so the player can mend the cause and close again.
-  if (!saved) {
-    show();
-    Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
-  }
-  if (!mayClose) return;
-  close();
-  // A hidden window's close does not end the program as the last window's would.
-  QCoreApplication::exit(0);
+void TfrmMain::HideNow() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->hide();
+  SendDrawing();
 }
 
-bool TfrmMain::SaveForSessionEnd() { return ClosingSaves_.AtSessionEnd(Settings); }
-
-void TfrmMain::EndSessionBySignal() {
-  const bool saved = SaveForSessionEnd();
-  if (!saved)
-    std::fprintf(stderr, "krakelino: the settings could not be saved%s\n", SettingsFileTold(Store_.FileName()).c_str());
-  // Every event loop ends, a modal box's as well as the program's own.
-  QCoreApplication::exit(saved ? 0 : 1);
+void TfrmMain::ReportRefusedSave() {
+  show();
+  Dialogs_.StopError(this, std::string(kSaveRefusedMessage));
 }
 
 void TfrmMain::ChangeSettings(const std::function<void(TSettings&)>& change) {

@@ -13,21 +13,34 @@
 #include "engine/Settings.h"
 #include "settings/SettingsStore.h"
 #include "sound/Sound.h"
-#include "ui/ClosingSaves.h"
 #include "ui/Dialogs.h"
 #include "ui/HeldKeys.h"
 #include "ui/KeyboardPlay.h"
 #include "ui/Pictures.h"
 
 class TfrmAboutBox;
+class TfrmMain;
 
-// How long a game's end waits for its tally to be in KRK.Ini before the result box opens
-// anyway (the save goes on behind it): a quick disk takes a few milliseconds, a busy one may
-// take seconds, and the player should not wait for that.
+// How long a game's end waits, on the UI thread, for its tally to be in KRK.Ini before the
+// result box opens anyway (the save goes on behind it): a quick disk takes a few milliseconds,
+// a busy one may take seconds, and the player should not wait for that. During play this is the
+// one wait of the UI thread for the disk; the program's end waits, hidden, for its save, and the
+// session manager's request for a save waits a second at most (app/ProgramEnd.h).
 inline constexpr std::chrono::milliseconds kTallyWait{250};
 
+// The program's end as the window meets it: every close of the window asks it first.
+// app/ProgramEnd.h holds the end's order.
+class IEnd {
+ public:
+  virtual ~IEnd() = default;
+  // The window is asked to close: true when it may close; false when it stays, its save refused
+  // and reported.
+  virtual bool AtClose(TfrmMain& window) = 0;
+};
+
 // What the window uses from outside: the program hands in the real boxes, the SDL sound, the
-// clock-seeded random source and the player's KRK.Ini; tests hand in their own. Each outlives
+// clock-seeded random source, the player's KRK.Ini and the program's end; tests hand in their
+// own. Each outlives
 // the window. Tests may lengthen the tally's wait, so that the shared machine's disk does not
 // decide them.
 struct TServices {
@@ -35,6 +48,7 @@ struct TServices {
   ISound& Sound;
   IRandom& Random;
   TSettingsStore& SettingsStore;
+  IEnd& End;
   std::chrono::milliseconds TallyWait = kTallyWait;
 };
 
@@ -78,9 +92,6 @@ class TfrmMain final : public QWidget, public IGameView {
   void FormCreate();
   void FormMouseDown(Qt::MouseButton button, int x, int y);
   void FormCloseQuery(bool& canClose);
-  // The close's save has ended: `saved` false when it was refused; `mayClose` when the window
-  // is to close now.
-  void CloseSaveEnded(bool saved, bool mayClose);
   void NeuesSpiel1Click();
   void SpNameClick();
   void SpielerClick(QAction* sender);
@@ -90,13 +101,12 @@ class TfrmMain final : public QWidget, public IGameView {
   void EndeClick();
   void UpdateCaptions();
 
-  // Logging off or shutting down: saves once, silently, and never holds up the session's end.
-  // False when the save was refused: then it does not count, and the next close saves again
-  // and reports.
-  bool SaveForSessionEnd();
-  // The session's end by signal: the same save, then the program ends, out of any box that is
-  // open, with exit code 0, or 1 and a line on standard error when the save was refused.
-  void EndSessionBySignal();
+  // The end's first step: every window of the game goes at once, the board's and any box's or
+  // menu's, and the display is told now.
+  void HideNow();
+  // A close's save was refused: the window comes back and shows the report, so that the player
+  // can mend the cause and close again.
+  void ReportRefusedSave();
 
   // Opens the popup menu with its top-left corner at `global`.
   void OpenMenu(const QPoint& global);
@@ -133,8 +143,8 @@ class TfrmMain final : public QWidget, public IGameView {
   IDialogs& Dialogs_;
   ISound& Sound_;
   TSettingsStore& Store_;
+  IEnd& End_;
   const std::chrono::milliseconds TallyWait_;
-  TClosingSaves ClosingSaves_;
   std::unique_ptr<TGame> Game_;
   TPictures Pictures_;
   std::unique_ptr<TfrmAboutBox> frmAboutBox_;

@@ -1,9 +1,11 @@
 // The bound on the program's end: an exit handler, a static object's destructor or a lock that
-// never comes back still lets the program end, with the code it was ending with, and what must
-// be waited for (the last save) is waited for. Each case runs in a child process of its own.
+// never comes back still lets the program end, with the code it was ending with; what must be
+// waited for (the last save) is waited for, but not beyond the end's deadline. Each case runs in
+// a child process of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,9 +52,7 @@ void HangInStaticDestructor() {
   (void)object;
 }
 
-void Install(std::chrono::milliseconds bound) {
-  ASSERT_TRUE(ExitBound::Install(bound, [] {}));
-}
+void Install(std::chrono::milliseconds bound) { ASSERT_TRUE(ExitBound::Install({.Save = 0ms, .Cut = bound}, nullptr)); }
 
 // A signal whose handler begins the end with `code`, as the session's signals do.
 void RaiseBeginning(int code) {
@@ -98,12 +98,12 @@ const TCase kHangs[] = {
        std::exit(0);
      },
      0},
-    // Registered after the first Install, before the second: the second is the one that arms.
-    {"a handler registered between two installs",
+    // Registered after the install, so run before its handler: the end begun before exit().
+    {"a handler registered after the install",
      [] {
        Install(50ms);
        HangInHandler();
-       Install(50ms);
+       ExitBound::Begin(6);
        std::exit(6);
      },
      6},
@@ -168,18 +168,58 @@ TEST(ExitBound, EndsWithItsCodeWhateverHangs) {
   }
 }
 
+// A save that lands after `after`, as the watchdog and exit() see it from their threads.
+ExitBound::TSettled LandsAfter(std::chrono::milliseconds after) {
+  const auto landed = ExitBound::TClock::now() + after;
+  return [landed](ExitBound::TClock::time_point until) {
+    std::this_thread::sleep_until(std::min(until, landed));
+    if (ExitBound::TClock::now() < landed) return false;
+    static std::once_flag said;
+    std::call_once(said, [] { std::fputs("saved\n", stderr); });
+    return true;
+  };
+}
+
 TEST(ExitBound, WaitsForWhatMustNotBeCutShort) {
-  // The save takes longer than the bound: the end waits for it, then cuts the hanging handler.
+  // The save takes longer than the cut: the end waits for it, then cuts the hanging handler.
   EXPECT_EXIT(
       {
         HangInHandler();
-        ASSERT_TRUE(ExitBound::Install(10ms, [] {
-          std::this_thread::sleep_for(300ms);
-          std::fputs("saved\n", stderr);
-        }));
+        ASSERT_TRUE(ExitBound::Install({.Save = 10s, .Cut = 10ms}, LandsAfter(300ms)));
         std::exit(7);
       },
       testing::ExitedWithCode(7), "saved");
+  // The same with the end begun by a signal and the thread stuck where nothing reaches it.
+  EXPECT_EXIT(
+      {
+        ASSERT_TRUE(ExitBound::Install({.Save = 10s, .Cut = 10ms}, LandsAfter(300ms)));
+        RaiseBeginning(0);
+        Forever();
+      },
+      testing::ExitedWithCode(0), "saved");
+}
+
+TEST(ExitBound, CutsASaveThatNeverLandsAtTheDeadline) {
+  // A disk that never answers: the end waits for the save until its bound, then the rest is cut.
+  EXPECT_EXIT(
+      {
+        HangInHandler();
+        ASSERT_TRUE(ExitBound::Install({.Save = 200ms, .Cut = 50ms}, LandsAfter(std::chrono::hours(1))));
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "");
+  // Begun by a close that waited for its save first: the bound counts from the close, and a
+  // signal while it waits begins the end from there.
+  EXPECT_EXIT(
+      {
+        ASSERT_TRUE(ExitBound::Install({.Save = 200ms, .Cut = 50ms}, LandsAfter(std::chrono::hours(1))));
+        ExitBound::Note();
+        RaiseBeginning(0);
+        if (ExitBound::Forget()) std::_Exit(5);  // the close's end may no longer be called off
+        ExitBound::Begin(4);
+        Forever();
+      },
+      testing::ExitedWithCode(4), "");
 }
 
 TEST(ExitBound, LeavesAnEndThatGoesOnByItself) {

@@ -87,7 +87,7 @@ TEST(SessionSignalsTest, ASignalBeginsTheBoundedEndAndTheEndKeepsItsCode) {
     SCOPED_TRACE(testing::Message() << "signal " << number);
     EXPECT_EXIT(
         {
-          ExitBound::Install(100ms, [] {});
+          ExitBound::Install({.Save = 0ms, .Cut = 100ms}, nullptr);
           TWindow window;
           TSessionSignals::Install([](int) {}, &window);
           window.show();
@@ -98,7 +98,7 @@ TEST(SessionSignalsTest, ASignalBeginsTheBoundedEndAndTheEndKeepsItsCode) {
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-          ExitBound::Install(100ms, [] {});
+          ExitBound::Install({.Save = 0ms, .Cut = 100ms}, nullptr);
           {
             TWindow window;
             TSessionSignals::Install([](int) {}, &window);

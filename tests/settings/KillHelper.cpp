@@ -4,15 +4,18 @@
 // With --hold it saves once and stops in the middle of that save, with the new file written in
 // full and named but not yet in place: it writes one byte then and waits to be killed.
 //
-// With --exit it hands the next set to a settings store's writer and calls exit(1) at once, as
-// Qt's X11 platform does when the connection breaks: the store itself is never ended.
+// With --exit it hands the next set to a settings store's writer, with the program's bound on
+// its end in place, and calls exit(1) at once, as Qt's X11 platform does when the connection
+// breaks: the store itself is never ended.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "KillLoop.h"
+#include "exit/ExitBound.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
 
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
   LoadSettings(loaded, path);
   if (std::strcmp(option, "--exit") == 0) {
     auto* const store = new TSettingsStore(argv[1]);
+    using namespace std::chrono_literals;
+    if (!ExitBound::Install({.Save = 30s, .Cut = 2s}, store->Settled())) return 5;
     store->SaveLater(KillLoopSettings(loaded.ComputerWins + 1));
     std::exit(1);
   }

@@ -1,5 +1,6 @@
-// The settings store: saves in the background, one at a time and in order with the saves at
-// once, nothing when nothing changed, and none lost at the store's or the program's end.
+// The settings store: saves in the background, one at a time and in order, nothing during play
+// when nothing changed, the file as it is read at the end, a save landing joined rather than
+// written again, and none lost at the program's end.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,9 +8,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -36,6 +39,7 @@ pid_t StartHelper(const std::string& fileName, const char* option) {
 
 class SettingsStore : public ::testing::Test {
  protected:
+  using TLanding = TSettingsStore::TLanding;
   void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
   std::string FileName() const { return QFile::encodeName(Dir.filePath("KRK.Ini")).toStdString(); }
   TSettings OnDisk() const {
@@ -44,11 +48,17 @@ class SettingsStore : public ::testing::Test {
     return s;
   }
   bool Exists() const { return QFile::exists(Dir.filePath("KRK.Ini")); }
+  static TSettingsStore::TClock::time_point In(std::chrono::milliseconds bound) {
+    return TSettingsStore::TClock::now() + bound;
+  }
+  // Waits, with a bound that only catches a hang, until every save handed over has ended.
+  static bool Settled(const TSettingsStore& store) { return store.Settled()(In(10s)); }
 
   QTemporaryDir Dir;
 };
 
-// While a save is being written, later settings wait; of several only the latest is written.
+// While a save is being written, later settings wait; of several only the latest is written,
+// and its landing ends the wait for those it took the place of.
 TEST_F(SettingsStore, WritesOnlyTheLatestOfTheSettingsThatWaited) {
   TGatedSave save(FileName());
   TSettingsStore store(FileName(), std::ref(save));
@@ -58,47 +68,40 @@ TEST_F(SettingsStore, WritesOnlyTheLatestOfTheSettingsThatWaited) {
   save.Shut();
   store.SaveLater(KillLoopSettings(1));
   ASSERT_TRUE(save.WaitBegun(1));
-  store.SaveLater(KillLoopSettings(2));
-  store.SaveLater(KillLoopSettings(3));
-  EXPECT_FALSE(store.WaitIdle(0ms)) << "idle with a save held at the gate";
+  const auto second = store.SaveLater(KillLoopSettings(2));
+  const auto third = store.SaveLater(KillLoopSettings(3));
+  EXPECT_FALSE(store.Settled()(In(0ms))) << "settled with a save held at the gate";
+  EXPECT_EQ(store.Wait(second, In(0ms)), TLanding::Pending);
   save.Open();
-  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_EQ(store.Wait(second, In(10s)), TLanding::Landed);
+  EXPECT_EQ(store.Wait(third, In(0ms)), TLanding::Landed);
   EXPECT_EQ(save.Begun(), (std::vector<TSettings>{KillLoopSettings(1), KillLoopSettings(3)}));
   EXPECT_EQ(OnDisk(), KillLoopSettings(3));
 }
 
-// A save at once (the close) comes after the save in progress and takes the place of those
-// waiting, which are older: none of them is written after it.
-TEST_F(SettingsStore, ASaveAtOnceIsNeverFollowedByAnOlderOne) {
+// The end's save comes after the save in progress and takes the place of those waiting, which
+// are older: none of them is written after it.
+TEST_F(SettingsStore, TheEndsSaveIsNeverFollowedByAnOlderOne) {
   TGatedSave save(FileName());
   TSettingsStore store(FileName(), std::ref(save));
   save.Shut();
   store.SaveLater(KillLoopSettings(1));
   ASSERT_TRUE(save.WaitBegun(1));
   store.SaveLater(KillLoopSettings(2));
-  ASSERT_TRUE(store.Waiting());
-
-  bool saved = false;
-  std::thread closing([&] { saved = store.SaveSettings(KillLoopSettings(3)); });
-  // Bounded poll: the save at once has taken over the waiting settings.
-  for (int i = 0; i < 10000 && store.Waiting(); ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_FALSE(store.Waiting());
+  const auto end = store.SaveAtEnd(KillLoopSettings(3));
   save.Open();
-  closing.join();
-  ASSERT_TRUE(store.WaitIdle(10s));
-  EXPECT_TRUE(saved);
+  EXPECT_EQ(store.Wait(end, In(10s)), TLanding::Landed);
   EXPECT_EQ(save.Begun(), (std::vector<TSettings>{KillLoopSettings(1), KillLoopSettings(3)}));
   EXPECT_EQ(OnDisk(), KillLoopSettings(3));
 
   // And settings handed over later are newer again: they are written.
-  store.SaveLater(KillLoopSettings(4));
-  ASSERT_TRUE(store.WaitIdle(10s));
+  EXPECT_EQ(store.Wait(store.SaveLater(KillLoopSettings(4)), In(10s)), TLanding::Landed);
   EXPECT_EQ(OnDisk(), KillLoopSettings(4));
 }
 
-// Nothing is written while the settings are what the file holds, as loaded or as last saved;
-// a refused save does not count as saved, so the same settings are tried again.
-TEST_F(SettingsStore, WritesNothingWhenNothingChangedSinceTheLastSave) {
+// During play nothing is written while the settings are what the file holds, as loaded or as
+// last saved; a refused save does not count as saved, so the same settings are tried again.
+TEST_F(SettingsStore, WritesNothingDuringPlayWhenNothingChangedSinceTheLastSave) {
   ASSERT_TRUE(SaveSettings(KillLoopSettings(1), FileName()));
   TGatedSave save(FileName());
   TSettingsStore store(FileName(), std::ref(save));
@@ -122,14 +125,78 @@ TEST_F(SettingsStore, WritesNothingWhenNothingChangedSinceTheLastSave) {
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.SavesAfter);
     save.Refuse(step.Refused);
-    store.SaveLater(step.Settings);
-    ASSERT_TRUE(store.WaitIdle(10s));
+    EXPECT_EQ(store.Wait(store.SaveLater(step.Settings), In(10s)), step.Refused ? TLanding::Refused : TLanding::Landed);
     EXPECT_EQ(save.Begun().size(), step.SavesAfter);
   }
   EXPECT_EQ(OnDisk(), KillLoopSettings(3));
-  // The save at once writes even what is on disk already: the run that closes last decides.
-  ASSERT_TRUE(store.SaveSettings(KillLoopSettings(3)));
-  EXPECT_EQ(save.Begun().size(), 4u);
+}
+
+// The end reads the file as it is then: it writes, all seven, when another run has changed
+// the file since this one last saw it, when the file is gone or holds the settings otherwise
+// than a save writes them; it writes nothing when the file holds them as a save would.
+TEST_F(SettingsStore, TheEndWritesWhenTheFileAsItIsNowLacksTheSettings) {
+  const TSettings ours = KillLoopSettings(3);  // the computer starts: Start=1
+  struct TCase {
+    const char* File;
+    std::function<void(const std::string&)> Leave;
+    bool Writes;
+  };
+  const TCase cases[] = {
+      {"as this run saved it", [&](const std::string& f) { ASSERT_TRUE(SaveSettings(ours, f)); }, false},
+      {"changed by another run", [](const std::string& f) { ASSERT_TRUE(SaveSettings(KillLoopSettings(4), f)); }, true},
+      {"removed", [](const std::string& f) { ASSERT_TRUE(QFile::remove(QString::fromStdString(f))); }, true},
+      {"with a key written by hand",
+       [](const std::string& f) {
+         QFile file(QString::fromStdString(f));
+         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+         QByteArray bytes = file.readAll();
+         file.close();
+         bytes.replace("Start=1", "Start=5");  // reads as true, but a save writes 1
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write(bytes);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_TRUE(SaveSettings(ours, FileName()));
+    TGatedSave save(FileName());
+    TSettingsStore store(FileName(), std::ref(save));
+    TSettings loaded;
+    store.LoadSettings(loaded);
+    EXPECT_EQ(store.Wait(store.SaveLater(loaded), In(10s)), TLanding::Landed);
+    c.Leave(FileName());
+    EXPECT_EQ(store.Wait(store.SaveAtEnd(loaded), In(10s)), TLanding::Landed);
+    EXPECT_EQ(save.Begun().size(), c.Writes ? 1u : 0u);
+    EXPECT_EQ(loaded, ours);
+    EXPECT_EQ(OnDisk(), ours);
+    TSettings read;
+    EXPECT_TRUE(LoadSettings(read, FileName())) << "the file does not hold them as a save writes them";
+  }
+}
+
+// A save of the same settings that is landing already is joined, not written again: an end
+// right after a game waits for the tally's save alone. Once its new file is in place, the end
+// has landed, though the folder's sync goes on.
+TEST_F(SettingsStore, TheEndJoinsASaveOfTheSameSettingsThatIsLanding) {
+  TGatedSave save(FileName());
+  TSettingsStore store(FileName(), std::ref(save));
+  save.Shut();
+  store.SaveLater(KillLoopSettings(5));
+  ASSERT_TRUE(save.WaitBegun(1));
+  const auto end = store.SaveAtEnd(KillLoopSettings(5));
+  const auto again = store.SaveAtEnd(KillLoopSettings(5));  // a second request to end
+  EXPECT_EQ(store.Wait(end, In(0ms)), TLanding::Pending);
+  save.ShutSync();
+  save.Open();
+  ASSERT_TRUE(save.WaitReplaced(1));
+  EXPECT_EQ(store.Wait(again, In(10s)), TLanding::Landed);
+  const auto late = store.SaveAtEnd(KillLoopSettings(5));  // joins it in place
+  EXPECT_EQ(store.Wait(late, In(0ms)), TLanding::Landed);
+  save.OpenSync();
+  ASSERT_TRUE(Settled(store));
+  EXPECT_EQ(save.Begun().size(), 1u) << "written twice";
+  EXPECT_EQ(OnDisk(), KillLoopSettings(5));
 }
 
 // The wait for the settings handed over last ends once their new file is in place, before the
@@ -152,45 +219,46 @@ TEST_F(SettingsStore, TheWaitForTheFileEndsOnceTheNewFileIsInPlaceOrAtItsBound) 
     QFile::remove(Dir.filePath("KRK.Ini"));
     TGatedSave save(FileName());
     TSettingsStore store(FileName(), std::ref(save));
-    EXPECT_TRUE(store.WaitWritten(0ms)) << "nothing handed over yet";
+    EXPECT_EQ(store.Wait(0, In(0ms)), TLanding::Landed) << "nothing handed over yet";
     if (c.SlowFile) save.Shut();
     if (c.SlowFolder) save.ShutSync();
-    store.SaveLater(KillLoopSettings(5));
-    EXPECT_EQ(store.WaitWritten(c.Bound), c.Written);
+    const auto ticket = store.SaveLater(KillLoopSettings(5));
+    EXPECT_EQ(store.Wait(ticket, In(c.Bound)) == TLanding::Landed, c.Written);
     EXPECT_EQ(Exists(), c.Written);
     if (c.Written) {
       EXPECT_EQ(OnDisk(), KillLoopSettings(5));
     }
-    if (c.SlowFile || c.SlowFolder) {
-      EXPECT_FALSE(store.WaitIdle(0ms)) << "the wait lasted until the save's end";
+    // A folder slow to sync holds neither wait: the file is in place (the gate holds the save
+    // until it is opened below). A file slow to write holds both.
+    if (c.SlowFile) {
+      EXPECT_FALSE(store.Settled()(In(0ms))) << "the wait lasted until the save's end";
     }
     save.Open();
     save.OpenSync();
-    ASSERT_TRUE(store.WaitIdle(10s));
+    ASSERT_TRUE(Settled(store));
     EXPECT_EQ(OnDisk(), KillLoopSettings(5)) << "the save did not go on";
     // Handed over again, they are what the file holds: nothing to wait for.
-    store.SaveLater(KillLoopSettings(5));
-    EXPECT_TRUE(store.WaitWritten(10min));
+    EXPECT_EQ(store.Wait(store.SaveLater(KillLoopSettings(5)), In(10min)), TLanding::Landed);
     EXPECT_EQ(save.Begun().size(), 1u);
   }
 }
 
-// A refused save ends the wait for the file at once, false, instead of leaving it to its bound:
-// the refusal is final until the next change. A save at once is waited for as well.
+// A refused save ends the wait for the file at once, refused, instead of leaving it to its
+// bound: the refusal is final until the next change. The end's save is waited for as well.
 TEST_F(SettingsStore, ARefusedSaveEndsTheWaitForTheFileAtOnce) {
   TGatedSave save(FileName());
   TSettingsStore store(FileName(), std::ref(save));
   save.Shut();
   save.Refuse(true);
-  store.SaveLater(KillLoopSettings(1));
+  const auto ticket = store.SaveLater(KillLoopSettings(1));
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<bool> written;
+  std::optional<TLanding> landing;
   std::thread waiter([&] {
-    const bool w = store.WaitWritten(std::chrono::hours(1));
+    const TLanding l = store.Wait(ticket, In(std::chrono::hours(1)));
     std::lock_guard lock(mutex);
-    written = w;
+    landing = l;
     changed.notify_all();
   });
   ASSERT_TRUE(save.WaitBegun(1));
@@ -198,61 +266,56 @@ TEST_F(SettingsStore, ARefusedSaveEndsTheWaitForTheFileAtOnce) {
   bool ended = false;
   {
     std::unique_lock lock(mutex);
-    ended = changed.wait_for(lock, 60s, [&] { return written.has_value(); });
+    ended = changed.wait_for(lock, 60s, [&] { return landing.has_value(); });
   }
   // A wait that was not ended: settings in the file let it go.
   save.Refuse(false);
-  if (!ended) store.SaveSettings(KillLoopSettings(1));
+  if (!ended) store.SaveAtEnd(KillLoopSettings(1));
   waiter.join();
   EXPECT_TRUE(ended) << "the refusal left the wait to its bound";
-  EXPECT_EQ(written, std::optional<bool>(false));
+  EXPECT_EQ(landing, std::optional<TLanding>(TLanding::Refused));
   EXPECT_FALSE(Exists());
 
   save.Refuse(true);
-  EXPECT_FALSE(store.SaveSettings(KillLoopSettings(2)));
-  EXPECT_FALSE(store.WaitWritten(std::chrono::hours(1)));
+  EXPECT_EQ(store.Wait(store.SaveAtEnd(KillLoopSettings(2)), In(std::chrono::hours(1))), TLanding::Refused);
   save.Refuse(false);
-  EXPECT_TRUE(store.SaveSettings(KillLoopSettings(3)));
-  EXPECT_TRUE(store.WaitWritten(0ms));
+  EXPECT_EQ(store.Wait(store.SaveAtEnd(KillLoopSettings(3)), In(std::chrono::hours(1))), TLanding::Landed);
 }
 
-// The end of the store, and the end of the program by exit() without it (as the X11 platform
-// ends it when the connection breaks), wait for the settings handed over last.
-TEST_F(SettingsStore, TheEndWaitsForTheLastSettingsHandedOver) {
+// What the program's end waits on outlives the store: a save handed over before the store went
+// still lands, and the wait ends once it has, not before; and exit() without any end of the
+// store (as the X11 platform ends the program when the connection breaks) waits for it too.
+TEST_F(SettingsStore, TheProgramsEndWaitsForTheLastSettingsHandedOver) {
+  TGatedSave gate(FileName());
+  std::function<bool(TSettingsStore::TClock::time_point)> settled;
   {
-    TSettingsStore store(FileName());
-    store.SaveLater(KillLoopSettings(7));
+    TSettingsStore store(FileName(), std::ref(gate));
+    gate.Shut();
+    store.SaveLater(KillLoopSettings(4));
+    ASSERT_TRUE(gate.WaitBegun(1));
+    settled = store.Settled();
   }
-  EXPECT_EQ(OnDisk(), KillLoopSettings(7));
+  std::atomic<bool> opened = false;
+  std::thread opener([&] {
+    opened = true;
+    gate.Open();
+  });
+  EXPECT_TRUE(settled(In(30s)));
+  EXPECT_TRUE(opened);
+  opener.join();
+  EXPECT_EQ(OnDisk(), KillLoopSettings(4));
 
   const pid_t child = StartHelper(FileName(), "--exit");
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-  EXPECT_EQ(OnDisk(), KillLoopSettings(8));
+  EXPECT_EQ(OnDisk(), KillLoopSettings(5));
 }
 
-// A save under way when the store ends is never cut while the disk answers, also when it takes
-// longer than the 3 s the end once gave it (a sync of 10 s is no rare thing on a busy USB stick);
-// what a stale new file it would leave the next start removes. Here the save's disk answers
-// after 4 s.
-TEST_F(SettingsStore, TheEndWaitsForASlowSaveThatIsStillAnswering) {
-  TGatedSave gate(FileName());
-  std::thread opener;
-  {
-    TSettingsStore store(FileName(), std::ref(gate));
-    gate.Shut();
-    store.SaveLater(KillLoopSettings(4));
-    ASSERT_TRUE(gate.WaitBegun(1));
-    opener = std::thread([&] {
-      std::this_thread::sleep_for(4s);
-      gate.Open();
-    });
-  }
-  EXPECT_EQ(OnDisk(), KillLoopSettings(4));
-  opener.join();
-
+// A new file that a save cut by the end left beside KRK.Ini is gone once the next run loads.
+TEST_F(SettingsStore, TheLoadRemovesWhatACutSaveLeft) {
+  ASSERT_TRUE(SaveSettings(KillLoopSettings(4), FileName()));
   const std::string stale = FileName() + ".Ab3dE9.new";
   QFile file(QString::fromStdString(stale));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -326,7 +326,7 @@ void TSoak::CheckWindow(const TStep& step) {
 // in the background are done: during play whatever the player would miss is saved, and at a
 // close or a session's end all of it.
 void TSoak::CheckFile(bool saves) {
-  if (Window_ && !Window_->SettingsStore().WaitIdle(std::chrono::seconds(10)))
+  if (Window_ && !Window_->SettingsStore().Settled()(TSettingsStore::TClock::now() + std::chrono::seconds(10)))
     Violation("the save in the background did not end within 10 s");
   QFile file(IniPath_);
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

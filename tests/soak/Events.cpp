@@ -21,7 +21,8 @@ void TSoak::OpenWindow() {
   Building_ = true;
   Begin("startup");
   Store_ = std::make_unique<TSettingsStore>(SettingsFileName());
-  Window_ = std::make_unique<TfrmMain>(TServices{Dialogs_, Sound_, Random_, *Store_});
+  End_ = std::make_unique<TProgramEnd>(*Store_);
+  Window_ = std::make_unique<TfrmMain>(TServices{Dialogs_, Sound_, Random_, *Store_, *End_});
   Building_ = false;
   About_ = &Window_->AboutBox();
   Window_->show();
@@ -38,6 +39,7 @@ void TSoak::CloseWindow() {
   Window_->hide();
   About_ = nullptr;
   Window_.reset();
+  End_.reset();
   Store_.reset();
 }
 
@@ -316,7 +318,7 @@ void TSoak::AboutAltF4() { AboutKey(Qt::Key_F4, Qt::AltModifier); }
 
 void TSoak::CloseByCall() {
   Closing([this] {
-    // Refused for now only while the window hides for its save; never refused outright.
+    // Refused only with its window back, as a refused save leaves it.
     if (!Window_->close() && Window_->isVisible()) Violation("close() was refused");
   });
 }
@@ -336,8 +338,8 @@ void TSoak::Closing(const std::function<void()>& close) {
   OpenWindow();
 }
 
-// The close query begins the close: what is not yet in the file goes to the writer, the window
-// hides, and the close follows once the save has landed; with nothing new to save it closes now.
+// The close query runs the program's end: the window hides, the file gets what it lacks, and the
+// close goes ahead once that has landed.
 void TSoak::SaveQuery() {
   Closing([this] {
     bool canClose = false;

@@ -15,6 +15,7 @@
 
 #include "Fakes.h"
 #include "Model.h"
+#include "app/ProgramEnd.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 
@@ -174,6 +175,7 @@ class TSoak {
   TRecordingSound Sound_;
   QString IniPath_;
   std::unique_ptr<TSettingsStore> Store_;  // the run's KRK.Ini, made with each window
+  std::unique_ptr<TProgramEnd> End_;       // the run's end, made with each window
   std::unique_ptr<TfrmMain> Window_;
   TfrmAboutBox* About_ = nullptr;  // the window's own
   bool Building_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // A settings save for tests: records every save begun, in order, holds each at a gate while the
 // gate is shut, and then saves to the file for real, or refuses. A second gate, once the new
-// file is in place, stands for a folder whose sync is slow.
+// file is in place, stands for a folder whose sync is slow. It goes only once no save is inside
+// it: the writer may still be syncing when a test has seen the file in place.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -15,21 +16,36 @@
 class TGatedSave {
  public:
   explicit TGatedSave(std::string fileName) : FileName_(std::move(fileName)) {}
+  ~TGatedSave() {
+    std::unique_lock lock(Mutex_);
+    Open_ = SyncOpen_ = true;
+    Changed_.notify_all();
+    Changed_.wait_for(lock, std::chrono::seconds(10), [&] { return Inside_ == 0; });
+  }
+  TGatedSave(const TGatedSave&) = delete;
+  TGatedSave& operator=(const TGatedSave&) = delete;
 
   bool operator()(const TSettings& settings, const std::function<void()>& replaced) {
     std::unique_lock lock(Mutex_);
+    ++Inside_;
     Begun_.push_back(settings);
     Changed_.notify_all();
     Changed_.wait(lock, [&] { return Open_; });
-    if (Refuse_) return false;
-    lock.unlock();
-    return SaveSettings(settings, FileName_, {.BeforeReplace = nullptr, .Replaced = [&] {
-                                                replaced();
-                                                std::unique_lock held(Mutex_);
-                                                ++Replaced_;
-                                                Changed_.notify_all();
-                                                Changed_.wait(held, [&] { return SyncOpen_; });
-                                              }});
+    bool saved = false;
+    if (!Refuse_) {
+      lock.unlock();
+      saved = SaveSettings(settings, FileName_, {.BeforeReplace = nullptr, .Replaced = [&] {
+                                                   replaced();
+                                                   std::unique_lock held(Mutex_);
+                                                   ++Replaced_;
+                                                   Changed_.notify_all();
+                                                   Changed_.wait(held, [&] { return SyncOpen_; });
+                                                 }});
+      lock.lock();
+    }
+    --Inside_;
+    Changed_.notify_all();
+    return saved;
   }
   void Shut() {
     Set([&] { Open_ = false; });
@@ -74,6 +90,7 @@ class TGatedSave {
   std::condition_variable Changed_;
   std::vector<TSettings> Begun_;
   std::size_t Replaced_ = 0;
+  int Inside_ = 0;  // saves in progress
   bool Open_ = true;
   bool SyncOpen_ = true;
   bool Refuse_ = false;

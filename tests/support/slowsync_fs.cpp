@@ -7,12 +7,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse3/fuse.h>
+#include <fuse3/fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +31,19 @@ int DelayMs = 0;
 std::string In(const char* path) { return path[1] ? std::string(path + 1) : std::string("."); }
 int Result(int r) { return r < 0 ? -errno : r; }
 
-void Delay() { std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs)); }
+// The sync's delay, which ends early when the kernel interrupts the request (the process that
+// syncs is being killed, and a request it never sees answered would keep it from dying) or the
+// file system is told to end. A delay of weeks thus stands for a disk that never answers: the
+// game's own end is what is measured. False when cut short.
+bool Delay() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DelayMs);
+  fuse_session* const session = fuse_get_session(fuse_get_context()->fuse);
+  while (std::chrono::steady_clock::now() < end) {
+    if (fuse_interrupted() || fuse_session_exited(session)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
   if (fi) return Result(::fstat(static_cast<int>(fi->fh), st));
@@ -97,7 +111,7 @@ int Release(const char*, fuse_file_info* fi) {
   return 0;
 }
 int Sync(const char*, int, fuse_file_info* fi) {
-  Delay();
+  if (!Delay()) return -EINTR;
   return Result(::fsync(static_cast<int>(fi->fh)));
 }
 int OpenFolder(const char* path, fuse_file_info* fi) {
@@ -127,12 +141,15 @@ int ReleaseFolder(const char*, fuse_file_info* fi) {
   return 0;
 }
 int SyncFolder(const char*, int, fuse_file_info* fi) {
-  Delay();
+  if (!Delay()) return -EINTR;
   return Result(::fsync(::dirfd(reinterpret_cast<DIR*>(fi->fh))));
 }
 
 void* Init(fuse_conn_info*, fuse_config* config) {
   config->use_ino = 1;
+  // An interrupt of a request is told to the thread that serves it, by SIGUSR1 (Delay looks).
+  config->intr = 1;
+  config->intr_signal = SIGUSR1;
   // Every look at the file goes to the real folder, as on a disk shared with other programs.
   config->entry_timeout = 0;
   config->attr_timeout = 0;
@@ -153,6 +170,10 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
+  // The interrupt's signal only wakes the thread it is sent to.
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &wake, nullptr);
   fuse_operations ops{};
   ops.getattr = GetAttr;
   ops.readlink = ReadLink;

@@ -1,6 +1,6 @@
 // The run is saved as it is played: every change of Settings that the player would miss reaches
 // KRK.Ini in the background, a refusal during play stays silent until the close, and the close
-// hands all seven to the writer, hides the window at once and reports a refusal.
+// hides the window at once, has all seven saved, waits for them and reports a refusal.
 #include <QDir>
 #include <QFile>
 #include <atomic>
@@ -16,6 +16,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Lets `gate` go on once `watch` has seen the window hide; or after a minute, so that a test
+// fails instead of hanging. Records how many saves had begun by then.
+std::thread OpenOnceHidden(THideWatch& watch, TGatedSave& gate, std::size_t& begunWhenHidden) {
+  return std::thread([&] {
+    for (int i = 0; i < 60000 && !watch.Hidden; ++i) std::this_thread::sleep_for(1ms);
+    begunWhenHidden = gate.Begun().size();
+    gate.Open();
+  });
+}
 
 class SaveTest : public TUiFixture {
  protected:
@@ -33,7 +43,7 @@ class SaveTest : public TUiFixture {
   }
   // The settings as the file holds them, once the saves in the background are done.
   TSettings Saved() {
-    EXPECT_TRUE(Window->SettingsStore().WaitIdle(10s)) << "the save in the background did not end";
+    EXPECT_TRUE(Settled(Window->SettingsStore())) << "the save in the background did not end";
     const QByteArray bytes = ReadIni();
     return ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   }
@@ -118,7 +128,7 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
     TallyWait = c.LongBound ? 10min : kTallyWait;
     Start();
     Window->UguModus->trigger();  // the plain mode, for PlayerWinsAGame
-    ASSERT_TRUE(Store->WaitIdle(10s));
+    ASSERT_TRUE(Settled(*Store));
     if (c.SlowFile) save.Shut();
     if (c.SlowFolder) save.ShutSync();
     int tallyWhileOpen = -1;
@@ -128,7 +138,7 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
       const QByteArray bytes = ReadIni();
       tallyWhileOpen =
           ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).PlayerWins;
-      savingWhileOpen = !Store->WaitIdle(0ms);
+      savingWhileOpen = !Store->Settled()(TSettingsStore::TClock::now());
       shown = true;
     };
     // Lets the held save go on once the box has shown; or, when the box waits for it, after a
@@ -145,7 +155,8 @@ TEST_F(SaveTest, TheResultBoxOpensOnceTheTallyIsInTheFileOrAtTheBound) {
     ASSERT_TRUE(shown);
     EXPECT_FALSE(timedOut) << "the box waited for the held save";
     EXPECT_EQ(tallyWhileOpen, c.TallyWhileOpen);
-    if (c.SlowFile || c.SlowFolder) {
+    // A folder slow to sync is still syncing behind the open box: the gate held it until then.
+    if (c.SlowFile) {
       EXPECT_TRUE(savingWhileOpen) << "the box waited until the save's end";
     }
     EXPECT_EQ(Saved().PlayerWins, 1) << "the save did not go on";
@@ -184,18 +195,19 @@ TEST_F(SaveTest, NothingIsWrittenWhenNothingChanged) {
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
     step.Do();
-    ASSERT_TRUE(store.WaitIdle(10s));
+    ASSERT_TRUE(Settled(store));
     EXPECT_EQ(save.Begun().size(), step.SavesAfter);
   }
   Window->close();
-  ASSERT_TRUE(store.WaitIdle(10s));
+  ASSERT_TRUE(Settled(store));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, 10000));
   EXPECT_EQ(save.Begun().size(), 2u) << "the close wrote what the file held";
 }
 
-// The close never waits for the disk: with a save under way, held at the gate, the window hides
-// at once and the close's newer settings wait for the writer. Once the disk answers, both land
-// in order and the window closes, having shown nothing.
+// The close hides the window at once, before its save: with a save under way, held at the
+// gate, the window has gone while the close's newer settings still wait for the writer. Once the
+// disk answers, both land in order, and the close returns with its save landed, having shown
+// nothing.
 TEST_F(SaveTest, TheCloseHidesAtOnceAndClosesOnceItsSaveLanded) {
   TGatedSave& save = UseGatedSave();
   TSettingsStore& store = *Store;
@@ -204,14 +216,17 @@ TEST_F(SaveTest, TheCloseHidesAtOnceAndClosesOnceItsSaveLanded) {
   Window->UguModus->trigger();
   ASSERT_TRUE(save.WaitBegun(1));
   Window->Settings.Draws = 7;
+  THideWatch watch(*Window);
+  std::size_t begunWhenHidden = 0;
+  std::thread opener = OpenOnceHidden(watch, save, begunWhenHidden);
   Window->close();
-  EXPECT_FALSE(Window->isVisible()) << "the close waited for the disk";
-  EXPECT_TRUE(store.Waiting()) << "the close's save was not handed to the writer";
-  QCoreApplication::processEvents();
+  opener.join();
+  EXPECT_EQ(begunWhenHidden, 1u) << "the window hid only once the close's save had begun";
   EXPECT_FALSE(Window->isVisible());
-  save.Open();
-  ASSERT_TRUE(store.WaitIdle(10s));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible() && Dialogs.Boxes.empty(); }, 10000));
+  const QByteArray bytes = ReadIni();
+  EXPECT_EQ(ReadSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).Draws, 7)
+      << "the close returned before its save had landed";
+  ASSERT_TRUE(Settled(store));
   EXPECT_EQ(Saved().Draws, 7);
   EXPECT_EQ(save.Begun().size(), 2u);
   EXPECT_TRUE(Dialogs.Boxes.empty());
@@ -227,13 +242,13 @@ TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
   Start();
   Window->UguModus->trigger();
   PlayerWinsAGame();
-  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  ASSERT_TRUE(Settled(Window->SettingsStore()));
   ASSERT_EQ(Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "information");
 
   BlockTheFolder(false);
   Window->KRK->trigger();
-  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  ASSERT_TRUE(Settled(Window->SettingsStore()));
   TSettings stored;
   LoadSettings(stored, file);
   EXPECT_EQ(stored, Window->Settings) << "the next change did not save all of it";
@@ -241,7 +256,7 @@ TEST_F(SaveTest, ARefusedSaveDuringPlayShowsNoBoxUntilTheClose) {
 
   BlockTheFolder(true);
   Window->Spieler->trigger();
-  ASSERT_TRUE(Window->SettingsStore().WaitIdle(10s));
+  ASSERT_TRUE(Settled(Window->SettingsStore()));
   EXPECT_EQ(Dialogs.Boxes.size(), 1u);
   Window->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Dialogs.Boxes.size() >= 2; }, 10000));
@@ -263,17 +278,16 @@ TEST_F(SaveTest, TheCloseIsNeverOverwrittenByAnOlderSave) {
   ASSERT_TRUE(save.WaitBegun(1));
   Window->KRK->trigger();  // waits behind it
   Window->UguModus->trigger();
-  ASSERT_TRUE(store.Waiting());
   const TSettings newest = Window->Settings;
 
-  // Lets the held save go on once the close has taken over from the waiting settings.
-  std::thread opener([&] {
-    for (int i = 0; i < 10000 && store.Waiting(); ++i) std::this_thread::sleep_for(1ms);
-    save.Open();
-  });
+  // Lets the held save go on once the close has begun: whether the writer takes the waiting
+  // settings before the close's, or the close's take their place, the newest land last.
+  THideWatch watch(*Window);
+  std::size_t begunWhenHidden = 0;
+  std::thread opener = OpenOnceHidden(watch, save, begunWhenHidden);
   Window->close();
   opener.join();
-  ASSERT_TRUE(store.WaitIdle(10s));
+  ASSERT_TRUE(Settled(store));
   QCoreApplication::processEvents();
   EXPECT_FALSE(Window->isVisible());
   const std::vector<TSettings> begun = save.Begun();

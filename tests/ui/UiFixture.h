@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ProgramEnd.h"
 #include "engine/Geometry.h"
 #include "settings/SettingsFile.h"
 #include "sound/Sound.h"
@@ -56,6 +58,19 @@ struct TFakeSound final : ISound {
   }
 };
 
+// Tells, on any thread, whether the window it watches has been hidden.
+class THideWatch final : public QObject {
+ public:
+  explicit THideWatch(QWidget& window) { window.installEventFilter(this); }
+  std::atomic<bool> Hidden = false;
+
+ private:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) Hidden = true;
+    return false;
+  }
+};
+
 class TUiFixture : public ::testing::Test {
  protected:
   QTemporaryDir Home;
@@ -66,11 +81,13 @@ class TUiFixture : public ::testing::Test {
   TfrmAboutBox* About = nullptr;              // the window's own, made with it here
   TSettingsStore* Store = nullptr;            // a settings store of the test's own, when it hands one in
   std::unique_ptr<TSettingsStore> FileStore;  // otherwise the one on the player's KRK.Ini
+  std::unique_ptr<TProgramEnd> End;           // the program's end, made with each window
 
   TUiFixture() { qputenv("XDG_CONFIG_HOME", Home.path().toUtf8()); }
   ~TUiFixture() override {
     if (Window) Window->hide();
     Window.reset();
+    End.reset();
     FileStore.reset();
   }
 
@@ -94,15 +111,23 @@ class TUiFixture : public ::testing::Test {
     Random.Script = script;
     About = nullptr;
     Window.reset();
+    End.reset();
     // Each start is a new run of the program, with a store of its own on the file.
     FileStore.reset();
     if (!Store) FileStore = std::make_unique<TSettingsStore>(SettingsFileName());
-    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, Store ? *Store : *FileStore, TallyWait});
+    TSettingsStore& store = Store ? *Store : *FileStore;
+    End = std::make_unique<TProgramEnd>(store);
+    Window = std::make_unique<TfrmMain>(TServices{Dialogs, Sound, Random, store, *End, TallyWait});
     About = &Window->AboutBox();
     Window->show();
     Window->activateWindow();
     Window->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+
+  // Waits, with a bound that only catches a hang, until every save handed to `store` has ended.
+  static bool Settled(const TSettingsStore& store) {
+    return store.Settled()(TSettingsStore::TClock::now() + std::chrono::seconds(10));
   }
 
   TGame& Game() { return Window->Game(); }

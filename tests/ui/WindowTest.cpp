@@ -10,6 +10,7 @@
 #include "UiFixture.h"
 #include "engine/Geometry.h"
 #include "resources/Resources.h"
+#include "support/GatedSave.h"
 #include "ui/LineMark.h"
 #include "ui/Pictures.h"
 
@@ -352,7 +353,7 @@ TEST_F(WindowTest, EveryCloseSavesAllSevenFields) {
   Window->Settings.PlayerWins = 12;
   Window->Ende->trigger();
   EXPECT_FALSE(Window->isVisible());
-  EXPECT_TRUE(Window->SettingsStore().WaitIdle(std::chrono::seconds(10)));
+  EXPECT_TRUE(Settled(Window->SettingsStore()));
   QCoreApplication::processEvents();
   EXPECT_FALSE(Window->isVisible());
   EXPECT_TRUE(Dialogs.Boxes.empty());
@@ -370,8 +371,9 @@ TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
   qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
   Start({1, 1});
   const TSettings before = Window->Settings;
+  THideWatch watch(*Window);
   Window->close();
-  EXPECT_FALSE(Window->isVisible()) << "the close waited for the disk";
+  EXPECT_TRUE(watch.Hidden) << "the window did not hide for the close's save";
   // Bounded: the refusal comes back from the writer.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Dialogs.Boxes.empty(); }, 10000));
   EXPECT_TRUE(Window->isVisible()) << "the player can mend the cause and close again";
@@ -386,16 +388,22 @@ TEST_F(WindowTest, ARefusedSaveKeepsTheWindowOpenOnceThenEnds) {
   EXPECT_FALSE(Window->isVisible()) << "and then the program ends";
 }
 
+// The session manager's save before a logout writes, silently; the close that ends the session
+// then finds the file holding the settings and writes nothing again.
 TEST_F(WindowTest, SessionEndSavesOnceAndNeverShowsABox) {
+  TGatedSave save(QFile::encodeName(IniPath()).toStdString());
+  TSettingsStore store(QFile::encodeName(IniPath()).toStdString(), std::ref(save));
+  Store = &store;
   Start();
   Window->Settings.Draws = 9;
-  EXPECT_TRUE(Window->SaveForSessionEnd());
+  EXPECT_TRUE(End->AtSessionSave(*Window));
   EXPECT_TRUE(ReadIni().contains("Unentschieden=9\r\n"));
-  QFile::remove(IniPath());
   Window->close();  // the session's end closes the window as well: nothing new to save
   EXPECT_TRUE(Dialogs.Boxes.empty());
   EXPECT_FALSE(Window->isVisible());
-  EXPECT_FALSE(QFile::exists(IniPath())) << "saved a second time";
+  EXPECT_EQ(save.Begun().size(), 1u) << "saved a second time";
+  Window.reset();
+  Store = nullptr;
 }
 
 TEST_F(WindowTest, ARefusedSessionEndSaveDoesNotCountAsSaved) {
@@ -404,13 +412,28 @@ TEST_F(WindowTest, ARefusedSessionEndSaveDoesNotCountAsSaved) {
   blocker.close();
   qputenv("XDG_CONFIG_HOME", (Home.path() + "/blocker/config").toUtf8());
   Start();
-  EXPECT_FALSE(Window->SaveForSessionEnd());
+  EXPECT_FALSE(End->AtSessionSave(*Window));
   EXPECT_TRUE(Dialogs.Boxes.empty()) << "the session's end shows no box";
   Window->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Dialogs.Boxes.empty(); }, 10000));
   ASSERT_EQ(Dialogs.Boxes.size(), 1u) << "the next close saves again and reports";
   EXPECT_EQ(Dialogs.Boxes[0].Kind, "stop");
   EXPECT_TRUE(Window->isVisible());
+}
+
+// A signal ends the session as the close does, silently: every window hides at once, the About
+// box's too, and the settings are saved, with no box; a KRK.Ini removed meanwhile comes back.
+TEST_F(WindowTest, ASignalHidesEveryWindowAndSavesSilently) {
+  Start();
+  Window->About->trigger();
+  ASSERT_TRUE(About->isVisible());
+  Window->Settings.Draws = 4;
+  QFile::remove(IniPath());
+  End->AtSignal(*Window);
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_FALSE(About->isVisible());
+  EXPECT_TRUE(ReadIni().contains("Unentschieden=4\r\n")) << ReadIni().toStdString();
+  EXPECT_TRUE(Dialogs.Boxes.empty());
 }
 
 TEST(BitmapTest, OwnDecoderAgreesWithQtsOnEveryEmbeddedBitmap) {
