@@ -9,9 +9,12 @@ namespace {
 
 // What the system gives a program by default, and what is asked for where a soft limit is lower.
 constexpr rlim_t kWantedStack = rlim_t{8} << 20;
-// What the game needs at the least: four times what a played game with its boxes and menu took
-// here (some 128 KiB, most of it the font configuration's parser at the first text shown).
-constexpr rlim_t kNeededStack = rlim_t{512} << 10;
+// What the game needs at the least. A whole game with every box (the refusal, the result, the
+// name input box and the About box), at 1x and at 2x, played here under a hard limit of 104 KiB
+// and crashed under 100 KiB, in the font configuration's parser at the first text shown (the
+// limit counts the environment's strings at the stack's top as well). Asked for with a margin of
+// 24 KiB over that, for a larger environment and a deeper configuration.
+constexpr rlim_t kNeededStack = rlim_t{128} << 10;
 
 }  // namespace
 

@@ -2,9 +2,25 @@
 
 #include <pthread.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// The painters of the toolkit's pool. The raster engine splits a fill of many spans (the won
+// line's glow, an image converted or scaled) among the pool's threads and waits for them all;
+// with every painter started beforehand and none ever ending, the pool hands the pieces to
+// those it has and starts no thread of its own. Two keep the board's largest fills shared.
+constexpr int kPainters = 2;
+
+// The threads the game cannot do without besides its own: the display's event threads (two on
+// Wayland, one on X11), the D-Bus connection's, the watchdog on the program's end and the
+// painters. The settings' writer and the sound do without, doing their work in place or in
+// silence.
+constexpr int kThreadsNeeded = 2 + 1 + 1 + kPainters;
 
 // Each thread waits until all have been started, or the start has failed, so that they all run
 // at once.
@@ -22,13 +38,13 @@ void* WaitAtGate(void* argument) {
   return nullptr;
 }
 
-}  // namespace
-
-bool ThreadsToBeHad(int count) {
+// How many threads besides the calling one can run at once, up to `wanted`; they are ended again
+// before it returns.
+int ThreadsToBeHad(int wanted) {
   TGate gate;
   std::vector<pthread_t> threads;
-  threads.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
+  threads.reserve(static_cast<std::size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
     pthread_t thread;
     if (pthread_create(&thread, nullptr, WaitAtGate, &gate) != 0) break;
     threads.push_back(thread);
@@ -38,5 +54,51 @@ bool ThreadsToBeHad(int count) {
   pthread_cond_broadcast(&gate.Open);
   pthread_mutex_unlock(&gate.Mutex);
   for (const pthread_t thread : threads) pthread_join(thread, nullptr);
-  return static_cast<int>(threads.size()) == count;
+  return static_cast<int>(threads.size());
+}
+
+// The threads the process runs now, as the kernel counts them; -1 when it cannot tell.
+int ThreadsRunning() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (!status) return -1;
+  int threads = -1;
+  char line[256];
+  while (threads < 0 && std::fgets(line, sizeof line, status)) (void)std::sscanf(line, "Threads: %d", &threads);
+  std::fclose(status);
+  return threads;
+}
+
+// Starts the pool's painters, each held until all have been started so that none is handed on
+// to the next task, and says how many were (all, when the kernel's count cannot be read); a
+// failed start the toolkit has said on standard error. Any pool thread that waits for work from
+// now on waits for good: none ends, and none has to be started again.
+int StartPainters() {
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  pool.setExpiryTimeout(-1);
+  pool.setMaxThreadCount(kPainters);
+  // Shared with the tasks: a task whose thread could not be started never runs, and one that
+  // runs may still be on its way out of the semaphore as this returns.
+  const auto go = std::make_shared<QSemaphore>();
+  const int before = ThreadsRunning();
+  for (int i = 0; i < kPainters; ++i) pool.start([go] { go->acquire(); });
+  // A thread is counted from the moment its start returns; none of these has ended.
+  const int after = ThreadsRunning();
+  go->release(kPainters);
+  return before < 0 || after < 0 ? kPainters : after - before;
+}
+
+}  // namespace
+
+std::string TakeTheThreadsNeeded() {
+  const int running = ThreadsRunning();
+  const int had = ThreadsToBeHad(kThreadsNeeded);
+  const std::string why = " (the limit on processes or on memory)";
+  if (had < kThreadsNeeded)
+    return std::to_string(had) + " threads can be had besides the " +
+           (running < 0 ? std::string("game's own") : std::to_string(running) + " it runs") + ", and the game needs " +
+           std::to_string(kThreadsNeeded) + why;
+  if (const int painters = StartPainters(); painters < kPainters)
+    return std::to_string(painters) + " of the toolkit's " + std::to_string(kPainters) +
+           " painter threads could be started, and the game needs all" + why;
+  return {};
 }

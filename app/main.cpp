@@ -34,11 +34,6 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // from then on; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 
-// The threads the game cannot do without besides its own: the display's event threads (two on
-// Wayland, one on X11), the D-Bus connection's, one painter of the toolkit's pool and the
-// watchdog on the program's end. The settings' writer and the sound do without, doing their work
-// in place or in silence.
-constexpr int kThreadsNeeded = 5;
 
 }  // namespace
 
@@ -79,11 +74,8 @@ int main(int argc, char* argv[]) {
   }
 
   // The toolkit would wait for good on a thread it could not start.
-  if (!ThreadsToBeHad(kThreadsNeeded)) {
-    std::fprintf(stderr,
-                 "krakelino: cannot start: too few threads can be had (the limit on processes or on memory); "
-                 "the game needs %d besides its own\n",
-                 kThreadsNeeded);
+  if (const std::string few = TakeTheThreadsNeeded(); !few.empty()) {
+    std::fprintf(stderr, "krakelino: cannot start: %s\n", few.c_str());
     return 1;
   }
 

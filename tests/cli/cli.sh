@@ -96,17 +96,29 @@ timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen -style=Fusion -r
 # A low stack limit. One the game may raise (the soft limit alone, even far below what the
 # libraries need) costs nothing: the game starts, and SIGTERM's save, which reads the old file,
 # lands. One it may not raise (ulimit -s sets the hard limit too) is one line that says so, and
-# exit code 1, never a crash.
+# exit code 1, never a crash, when it is below what the game needs.
 rm -rf "$XDG_CONFIG_HOME/krakelino"
 RC=0
 (ulimit -Ss 32 && exec timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" ||
   RC=$?
 [ "$RC" = 0 ] || fail "with a soft stack limit of 32 KiB: exit code $RC; $(cat "$WORK/err")"
 [ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "with a soft stack limit of 32 KiB: nothing saved"
-RC=0
-(ulimit -s 64 && exec timeout 10 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" || RC=$?
-ERR=$(cat "$WORK/err")
-[ "$RC" = 1 ] || fail "with a stack limit of 64 KiB: exit code $RC, not 1: $ERR"
-[ "$ERR" = "krakelino: the stack limit is 64 KiB, and the game needs 512 KiB (ulimit -s)" ] ||
-  fail "with a stack limit of 64 KiB: said '$ERR'"
+# Each hard limit below what the game needs is refused; from there on the game starts, and
+# SIGTERM's save lands.
+for kib in 64 120; do
+  RC=0
+  (ulimit -s $kib && exec timeout 10 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" || RC=$?
+  ERR=$(cat "$WORK/err")
+  [ "$RC" = 1 ] || fail "with a stack limit of $kib KiB: exit code $RC, not 1: $ERR"
+  [ "$ERR" = "krakelino: the stack limit is $kib KiB, and the game needs 128 KiB (ulimit -s)" ] ||
+    fail "with a stack limit of $kib KiB: said '$ERR'"
+done
+for kib in 128 256; do
+  rm -rf "$XDG_CONFIG_HOME/krakelino"
+  RC=0
+  (ulimit -s $kib && exec timeout --preserve-status -s TERM 3 "$GAME" -platform offscreen) >"$WORK/out" 2>"$WORK/err" ||
+    RC=$?
+  [ "$RC" = 0 ] || fail "with a stack limit of $kib KiB: exit code $RC; $(cat "$WORK/err")"
+  [ -f "$XDG_CONFIG_HOME/krakelino/KRK.Ini" ] || fail "with a stack limit of $kib KiB: nothing saved"
+done
 echo "cli: passed"
