@@ -1,9 +1,12 @@
 #include "app/Threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <QSemaphore>
 #include <QThreadPool>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -23,36 +26,50 @@ constexpr int kPainters = 2;
 constexpr int kThreadsNeeded = 2 + 1 + 1 + kPainters;
 
 // Each thread waits until all have been started, or the start has failed, so that they all run
-// at once.
-struct TGate {
-  pthread_mutex_t Mutex = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t Open = PTHREAD_COND_INITIALIZER;
-  bool Opened = false;
-};
-
+// at once. A flag of its own, not a mutex: the threads woken wait for nothing more, and one that
+// starts after the gate has opened ends at once.
 void* WaitAtGate(void* argument) {
-  auto& gate = *static_cast<TGate*>(argument);
-  pthread_mutex_lock(&gate.Mutex);
-  while (!gate.Opened) pthread_cond_wait(&gate.Open, &gate.Mutex);
-  pthread_mutex_unlock(&gate.Mutex);
+  auto& opened = *static_cast<std::atomic<bool>*>(argument);
+  while (!opened.load()) opened.wait(false);
   return nullptr;
+}
+
+// The default attributes, on the calling thread's processor: the threads run while it waits for
+// them, and the stacks they take and give back need no other processor's view of the memory map
+// flushed (on a busy virtual machine the check took twice as long without). False when the
+// default attributes cannot be had; a processor that cannot be named leaves them free to run
+// anywhere.
+bool HereAttributes(pthread_attr_t& attributes) {
+  if (pthread_getattr_default_np(&attributes) != 0) return false;
+  const int here = sched_getcpu();
+  if (here >= 0 && here < CPU_SETSIZE) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    (void)pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
+  }
+  return true;
 }
 
 // How many threads besides the calling one can run at once, up to `wanted`; they are ended again
 // before it returns.
 int ThreadsToBeHad(int wanted) {
-  TGate gate;
+  std::atomic<bool> opened{false};
+  pthread_attr_t attributes;
+  const bool here = HereAttributes(attributes);
   std::vector<pthread_t> threads;
   threads.reserve(static_cast<std::size_t>(wanted));
   for (int i = 0; i < wanted; ++i) {
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, WaitAtGate, &gate) != 0) break;
+    int error = pthread_create(&thread, here ? &attributes : nullptr, WaitAtGate, &opened);
+    // The processor may have gone from the program's set meanwhile: anywhere, then.
+    if (error == EINVAL && here) error = pthread_create(&thread, nullptr, WaitAtGate, &opened);
+    if (error != 0) break;
     threads.push_back(thread);
   }
-  pthread_mutex_lock(&gate.Mutex);
-  gate.Opened = true;
-  pthread_cond_broadcast(&gate.Open);
-  pthread_mutex_unlock(&gate.Mutex);
+  if (here) pthread_attr_destroy(&attributes);
+  opened.store(true);
+  opened.notify_all();
   for (const pthread_t thread : threads) pthread_join(thread, nullptr);
   return static_cast<int>(threads.size());
 }

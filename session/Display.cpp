@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,41 @@ namespace {
 
 const char* Env(const char* name) { return std::getenv(name); }
 
+// Whether a stream socket at `address` (of `length` bytes) takes a connection.
+bool Listens(const sockaddr_un& address, socklen_t length) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  close(fd);
+  return reached;
+}
+
+// Whether an X server of this machine listens for display `number`, where libxcb looks first:
+// the abstract socket, then the one in the file system.
+bool LocalXListens(int number) {
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() + 1 >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+  if (Listens(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size()))) return true;
+  address = {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  return Listens(address, sizeof address);
+}
+
 bool XReachable(const std::string& name) {
+  // A display of this machine whose server takes the connection is taken as reachable without
+  // its greeting: the toolkit's connection is the one that waits for the server's answer. A
+  // server that then refuses it ends the start as one that is not there would, in the same line
+  // (TToolkitStartGuard). Any other display is opened in full, as the toolkit would.
+  char* host = nullptr;
+  int number = 0;
+  if (xcb_parse_display(name.empty() ? nullptr : name.c_str(), &host, &number, nullptr) == 0) return false;
+  const bool local = !*host || std::string_view(host) == "unix";
+  std::free(host);
+  if (local && LocalXListens(number)) return true;
   xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
   const bool reached = xcb_connection_has_error(connection) == 0;
   xcb_disconnect(connection);

@@ -70,6 +70,36 @@ WAYLAND_DISPLAY=krk-none|-platform xcb -display :97|krakelino: cannot open displ
 QT_QPA_PLATFORM=krk-none DISPLAY=:97||krakelino: cannot open a window on platform krk-none
 EOT
 
+# A socket where an X server would listen that takes the connection but is no X server: the
+# start goes on to the toolkit, whose failure to open it is the same one line and exit code 1.
+# The socket is an abstract one of a display number that no X server here uses.
+python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+for n in range(600, 700):
+    try:
+        s.bind("\0/tmp/.X11-unix/X%d" % n)
+        break
+    except OSError:
+        pass
+s.listen(16)
+print(n, flush=True)
+while True:
+    s.accept()[0].close()
+' >"$WORK/listener" &
+listener=$!
+trap 'kill $listener 2>/dev/null || true; rm -rf "$WORK"' EXIT
+end=$((SECONDS + 30))
+until [ -s "$WORK/listener" ] || [ $SECONDS -ge $end ]; do sleep 0.05; done
+number=$(cat "$WORK/listener")
+[ -n "$number" ] || fail "the socket's listener did not start"
+RC=0
+DISPLAY=:$number timeout 10 "$GAME" >"$WORK/out" 2>"$WORK/err" || RC=$?
+ERR=$(cat "$WORK/err")
+[ "$RC" = 1 ] || fail "no X server behind :$number: exit code $RC, not 1: $ERR"
+[ "$ERR" = "krakelino: cannot open display :$number" ] || fail "no X server behind :$number: said '$ERR'"
+kill $listener
+
 # Wrong command lines, each with what its one-line error must name.
 while IFS='|' read -r args named; do
   read -ra argv <<<"$args"
