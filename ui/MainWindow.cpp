@@ -27,6 +27,7 @@
 #include "ui/CellRect.h"
 #include "ui/LineMark.h"
 #include "ui/Menu.h"
+#include "ui/MenuHint.h"
 #include "ui/QtText.h"
 #include "ui/Unmaximised.h"
 
@@ -116,6 +117,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
     }
     if (row.Click) connect(item, &QAction::triggered, this, [this, &row, item] { row.Click(*this, item); });
   }
+  new TMenuHint(*this, *popup1, Settings);  // the window owns it
 
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { SaveForSessionEnd(); });
