@@ -27,6 +27,7 @@
 #include "ui/CellRect.h"
 #include "ui/LineMark.h"
 #include "ui/Menu.h"
+#include "ui/MenuHint.h"
 #include "ui/QtText.h"
 #include "ui/Unmaximised.h"
 
@@ -115,6 +116,7 @@ TfrmMain::TfrmMain(const TServices& services, QWidget* parent)
     }
     if (row.Click) connect(item, &QAction::triggered, this, [this, &row, item] { row.Click(*this, item); });
   }
+  new TMenuHint(*this, *popup1, Settings);  // the window owns it
 
   if (QCoreApplication* app = QCoreApplication::instance())
     app->installEventFilter(this);  // sees the keys let go in the boxes too
