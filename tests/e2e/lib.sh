@@ -9,6 +9,9 @@ READER=${READER:-}
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config
 export XDG_RUNTIME_DIR=$WORK/run
+# The caches and data of the programs a test starts (openbox's log, Orca's, fontconfig's) stay
+# in the test's folder too: tests run side by side.
+export XDG_CACHE_HOME=$WORK/cache XDG_DATA_HOME=$WORK/data XDG_STATE_HOME=$WORK/state
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # No session manager of the desktop the tests may run in: a test starts its own.
