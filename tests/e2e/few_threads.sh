@@ -6,7 +6,14 @@
 # (SANITIZED set: not tried).
 [ "$(id -u)" = 0 ] || { echo "skipped: running the game as a user of its own needs root"; exit 77; }
 source "$(dirname "$0")/lib.sh"
-user=61234 # no one else's: the limit counts only the game's own threads
+# A user id no one has and nothing runs as, so that the limit counts only the game's own
+# threads; chosen afresh each run, since other runs of this test may go on beside this one
+# (another build folder's suite), each of them with a user of its own.
+free_uid() {
+  [ -z "$(getent passwd "$1")" ] && ! pgrep -U "$1" >/dev/null 2>&1
+}
+user=$((200000 + $$ % 100000))
+until free_uid "$user"; do user=$((user + 1)); done
 chmod 711 "$WORK"
 run=$WORK/game-run
 mkdir -p "$run"
