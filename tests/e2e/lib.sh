@@ -525,11 +525,13 @@ start_sway() {
 }
 
 # One look for start_sway, in sway's runtime folder $1: true once sway answers on the sockets
-# found there (SWAY_DISPLAY and SWAYSOCK), or once it has ended.
+# found there (SWAY_DISPLAY and SWAYSOCK), or once it has ended. A sway killed before, in the
+# same folder, leaves its IPC socket behind: the one looked for is named with this sway's
+# process (env and setpriv each hand theirs on to the next program).
 sway_up_or_gone() {
   local s
   for s in "$1"/wayland-[0-9]*; do [ -S "$s" ] && SWAY_DISPLAY=$s; done
-  for s in "$1"/sway-ipc.*.sock; do [ -S "$s" ] && SWAYSOCK=$s; done
+  for s in "$1"/sway-ipc.*."$SWAY_PID".sock; do [ -S "$s" ] && SWAYSOCK=$s; done
   [ -n "$SWAY_DISPLAY" ] && [ -n "$SWAYSOCK" ] && swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 && return 0
   ! kill -0 "$SWAY_PID" 2>/dev/null
 }
