@@ -10,7 +10,8 @@
 # signal ends the game with 0 (SANITIZED set: the address space is not tried).
 [ "$(id -u)" = 0 ] || { echo "skipped: running the game as a user of its own needs root"; exit 77; }
 source "$(dirname "$0")/lib.sh"
-user=61234 # no one else's: the limit counts only the game's own threads
+# A user no one has and nothing runs as, so that the limit counts only the game's own threads.
+user=$(free_uid)
 chmod 711 "$WORK"
 run=$WORK/game-run
 mkdir -p "$run"

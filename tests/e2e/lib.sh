@@ -9,6 +9,9 @@ READER=${READER:-}
 WORK=$(mktemp -d)
 export XDG_CONFIG_HOME=$WORK/config
 export XDG_RUNTIME_DIR=$WORK/run
+# The caches and data of the programs a test starts (openbox's log, Orca's, fontconfig's) stay
+# in the test's folder too: tests run side by side.
+export XDG_CACHE_HOME=$WORK/cache XDG_DATA_HOME=$WORK/data XDG_STATE_HOME=$WORK/state
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # No session manager of the desktop the tests may run in: a test starts its own.
@@ -72,6 +75,15 @@ write_ini() {
 
 # Every wait below is a poll on what it waits for, bounded in seconds of the clock; the bounds
 # only catch what never comes, and are wide, for a machine busy with other work.
+
+# A user id that no account has and nothing runs as, for a test that runs the game as a user of
+# its own: chosen afresh each run, since other tests, or another build folder's suite, may run
+# beside this one, each with a user of its own. Prints it.
+free_uid() {
+  local user=$((200000 + $$ % 100000))
+  while [ -n "$(getent passwd "$user")" ] || pgrep -U "$user" >/dev/null 2>&1; do user=$((user + 1)); done
+  echo "$user"
+}
 
 # Runs "$@" every WAIT_STEP seconds (0.05 unless set) until it succeeds (true), or until $1
 # seconds (a whole number) of the clock have passed (false). The bound is the clock's, not a
@@ -522,11 +534,13 @@ start_sway() {
 }
 
 # One look for start_sway, in sway's runtime folder $1: true once sway answers on the sockets
-# found there (SWAY_DISPLAY and SWAYSOCK), or once it has ended.
+# found there (SWAY_DISPLAY and SWAYSOCK), or once it has ended. A sway killed before, in the
+# same folder, leaves its IPC socket behind: the one looked for is named with this sway's
+# process (env and setpriv each hand theirs on to the next program).
 sway_up_or_gone() {
   local s
   for s in "$1"/wayland-[0-9]*; do [ -S "$s" ] && SWAY_DISPLAY=$s; done
-  for s in "$1"/sway-ipc.*.sock; do [ -S "$s" ] && SWAYSOCK=$s; done
+  for s in "$1"/sway-ipc.*."$SWAY_PID".sock; do [ -S "$s" ] && SWAYSOCK=$s; done
   [ -n "$SWAY_DISPLAY" ] && [ -n "$SWAYSOCK" ] && swaymsg -s "$SWAYSOCK" -t get_version >/dev/null 2>&1 && return 0
   ! kill -0 "$SWAY_PID" 2>/dev/null
 }

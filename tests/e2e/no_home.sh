@@ -4,8 +4,7 @@
 # 1 and one line that says why the settings could not be saved, not an empty file name.
 [ "$(id -u)" = 0 ] || { echo "skipped: running the game as a user without a password entry needs root"; exit 77; }
 source "$(dirname "$0")/lib.sh"
-user=61235
-getent passwd "$user" >/dev/null && { echo "skipped: uid $user has a password entry here"; exit 77; }
+user=$(free_uid)
 chmod 711 "$WORK"
 start_x
 
