@@ -325,6 +325,12 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
   // at most.
   Store_.SaveLater(Settings);
   (void)Store_.WaitWritten(TallyWait_);
+  // No cell to choose until the next game: the keyboard's mark leaves the last stone. The next
+  // arrow, Space or Enter brings it back where it was, and the digits place at once.
+  if (Keyboard_.MarkShown()) {
+    Keyboard_.HideMark();
+    repaint();
+  }
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }
@@ -332,7 +338,9 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 
 void TfrmMain::MarkLine(std::uint8_t line) {
-  // On the screen now, before the box opens over it; the sound has started already.
+  // On the screen now, before the box opens, without the keyboard's mark over the winning stone;
+  // the sound has started already.
+  Keyboard_.HideMark();
   repaint();
   SendDrawing();
   AnnounceLine(this, line);
