@@ -320,17 +320,18 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  // No cell to choose until the next game: the keyboard's mark leaves the last stone at once. The
+  // next arrow, Space or Enter brings it back where it was, and the digits place at once.
+  if (Keyboard_.MarkShown()) {
+    Keyboard_.HideMark();
+    repaint();
+    SendDrawing();
+  }
   // The engine has just raised the tally in Settings; the box is modal, and the run may end while
   // it is open, by kill -9 too: the box waits until the tally is in the file, or for TallyWait_
   // at most.
   Store_.SaveLater(Settings);
   (void)Store_.WaitWritten(TallyWait_);
-  // No cell to choose until the next game: the keyboard's mark leaves the last stone. The next
-  // arrow, Space or Enter brings it back where it was, and the digits place at once.
-  if (Keyboard_.MarkShown()) {
-    Keyboard_.HideMark();
-    repaint();
-  }
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
 }
