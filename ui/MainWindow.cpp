@@ -320,10 +320,9 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
-  // No cell to choose until the next game: the keyboard's mark leaves the last stone at once. The
-  // next arrow, Space or Enter brings it back where it was, and the digits place at once.
-  if (Keyboard_.MarkShown()) {
-    Keyboard_.HideMark();
+  // No cell to choose while the result shows: the keyboard's mark leaves the last stone at once,
+  // and is back where it was once the box has closed, for the next game.
+  if (Keyboard_.Pause()) {
     repaint();
     SendDrawing();
   }
@@ -334,6 +333,7 @@ void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
   (void)Store_.WaitWritten(TallyWait_);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
+  Keyboard_.Resume();
 }
 
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
@@ -341,7 +341,7 @@ void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 void TfrmMain::MarkLine(std::uint8_t line) {
   // On the screen now, before the box opens, without the keyboard's mark over the winning stone;
   // the sound has started already.
-  Keyboard_.HideMark();
+  Keyboard_.Pause();
   repaint();
   SendDrawing();
   AnnounceLine(this, line);

@@ -115,7 +115,6 @@ bool TSoak::GameOver(const TBoard& final, TEnd end) {
   if (!result) return false;
   if (!CheckResult(*result, final, end)) return false;
   Walk_.Ended = true;
-  FocusShown_ = false;  // the end of a game takes the keyboard's mark off the board
   return NextGame(false);
 }
 

@@ -255,8 +255,8 @@ TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {
 }
 
 // A game ended by keys: while its box is open, the mark is off the last stone, on the screen as
-// well; on the next game's board the keys go on, the first arrow bringing the mark back.
-TEST_F(KeyboardTest, TheMarkLeavesTheLastStoneWhileTheResultShowsAndComesBackByKey) {
+// well; on the next game's board it is back where it was, and the keys go on from there.
+TEST_F(KeyboardTest, TheMarkLeavesTheLastStoneWhileTheResultShowsAndComesBackAfter) {
   struct TGameByKeys {
     const char* what;
     std::vector<Qt::Key> digits;
@@ -282,10 +282,8 @@ TEST_F(KeyboardTest, TheMarkLeavesTheLastStoneWhileTheResultShowsAndComesBackByK
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_FALSE(markInBox);
     EXPECT_EQ(onScreen, painted) << "what the screen shows is the board without the mark";
-    EXPECT_FALSE(Window->View().FocusMarkShown()) << "the new game's board shows no mark";
-    QTest::keyClick(Window.get(), Qt::Key_Left);
-    EXPECT_TRUE(Window->View().FocusMarkShown());
-    EXPECT_EQ(Window->View().FocusCell(), g.last) << "back where it was";
+    EXPECT_TRUE(Window->View().FocusMarkShown()) << "the mark is back on the new game's board";
+    EXPECT_EQ(Window->View().FocusCell(), g.last) << "where it was";
     EXPECT_EQ(Stones(), 0);
     QTest::keyClick(Window.get(), Qt::Key_Space);
     EXPECT_EQ(Game().Board[g.last].Owner, kPlayerStone) << "and Space places there";
