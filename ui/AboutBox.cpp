@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -216,10 +217,19 @@ TfrmAboutBox::TfrmAboutBox(const TSettings& settings, QWidget* parent)
 
 void TfrmAboutBox::ShowModeless() {
   if (isVisible()) {
+    // A Wayland client can neither raise its window nor, on every compositor, bring it to the
+    // front by asking for the keyboard: sway hands a box behind the board the keys and leaves it
+    // there. Mapped again, the box comes up over the board with the keyboard, as every new
+    // window does, where the compositor places it. Its texts stay as they are.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+      hide();
+      show();
+    }
     raise();
     activateWindow();
     return;
   }
+  FormShow();
   if (!ShownBefore_) {
     // Centred the first time, never beyond the screen's top or left edge.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -238,9 +248,18 @@ void TfrmAboutBox::ShowModeless() {
 }
 
 void TfrmAboutBox::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
   OKButton->setFocus();
+}
+
+// The box has no cancel button: Esc, which a dialog takes for one, does nothing here. OK, the
+// close box and Alt+F4 hide it.
+void TfrmAboutBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmAboutBox::hideEvent(QHideEvent* event) {
@@ -249,8 +268,13 @@ void TfrmAboutBox::hideEvent(QHideEvent* event) {
     LastPosition_ = pos();
   }
   QDialog::hideEvent(event);
-  // Back to the game, also where no window manager hands the focus on.
-  if (!event->spontaneous() && parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
+}
+
+// Hidden by the player (OK, the close box, Alt+F4): back to the game, also where no window
+// manager hands the focus on.
+void TfrmAboutBox::done(int result) {
+  QDialog::done(result);
+  if (parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
 }
 
 void TfrmAboutBox::FormShow() {
@@ -263,4 +287,4 @@ void TfrmAboutBox::FormShow() {
   OKButton->setText(Q(LoadText(lang, TTextSlot::AboutOKButton)));
 }
 
-void TfrmAboutBox::OKButtonClick() { hide(); }
+void TfrmAboutBox::OKButtonClick() { accept(); }

@@ -23,7 +23,8 @@ class TfrmAboutBox final : public QDialog {
   QLabel* Copyright = nullptr;
   QLabel* Comments = nullptr;
 
-  // Shows the box without blocking the game; a box already shown only comes to the front.
+  // Shows the box without blocking the game, filled in the current language; a box already shown
+  // only comes to the front.
   void ShowModeless();
   void FormShow();
   void OKButtonClick();
@@ -31,6 +32,8 @@ class TfrmAboutBox final : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void done(int result) override;
 
  private:
   const TSettings& Settings_;

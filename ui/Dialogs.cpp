@@ -38,8 +38,12 @@ QPixmap BoxIcon(TBoxIcon kind, int size, qreal ratio) {
 
 namespace {
 
+// Where a box opens: centred on the screen, beside the game's window, or where the window
+// manager puts it. On Wayland the compositor places every box.
+enum class TPlace { Centred, BesideOwner, WindowManager };
+
 // One-button box; the toolkit's own texts stay German whatever the desktop's language.
-void Box(QWidget* owner, TBoxIcon icon, const std::string& caption, const std::string& text, bool centred) {
+void Box(QWidget* owner, TBoxIcon icon, const std::string& caption, const std::string& text, TPlace place) {
   QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(DisplayLines(text)), QMessageBox::NoButton, owner);
   box.setIconPixmap(
       BoxIcon(icon, box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box), box.devicePixelRatioF()));
@@ -49,19 +53,22 @@ void Box(QWidget* owner, TBoxIcon icon, const std::string& caption, const std::s
   box.setTextFormat(Qt::PlainText);
   KeepUnmaximised(box);
   IgnoreKeysHeldBefore(box);
-  if (centred) CentreOnScreen(box);
+  if (place == TPlace::Centred) CentreOnScreen(box);
+  else if (place == TPlace::BesideOwner) PlaceBesideOwner(box);
   box.exec();
 }
 
 class TQtDialogs final : public IDialogs {
  public:
-  // The result: on the screen's centre, not over the board, which shows how the game ended.
+  // The result: beside the board, near it and not over it, which shows how the game ended.
   void Information(QWidget* owner, const std::string& text, const std::string& caption) override {
-    Box(owner, TBoxIcon::Information, caption, text, true);
+    Box(owner, TBoxIcon::Information, caption, text, TPlace::BesideOwner);
   }
-  void Error(QWidget* owner, const std::string& text) override { Box(owner, TBoxIcon::Error, "Fehler", text, true); }
+  void Error(QWidget* owner, const std::string& text) override {
+    Box(owner, TBoxIcon::Error, "Fehler", text, TPlace::Centred);
+  }
   void StopError(QWidget* owner, const std::string& text) override {
-    Box(owner, TBoxIcon::Error, "Krakelino", text, false);
+    Box(owner, TBoxIcon::Error, "Krakelino", text, TPlace::WindowManager);
   }
   std::optional<std::string> InputName(QWidget* owner, const std::string& caption, const std::string& prompt,
                                        const std::string& preset) override {

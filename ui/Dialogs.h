@@ -10,7 +10,7 @@ class QWidget;
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
-  // Information box with a single OK button, owned by `owner`; returns when closed.
+  // Information box with a single OK button, owned by `owner` and beside it; returns when closed.
   virtual void Information(QWidget* owner, const std::string& text, const std::string& caption) = 0;
   // Error box captioned "Fehler", centred on the screen.
   virtual void Error(QWidget* owner, const std::string& text) = 0;

@@ -68,3 +68,16 @@ void TKeyboardPlay::HideMark() {
   MarkShown_ = false;
   Board_.Redraw(FocusCell_);
 }
+
+bool TKeyboardPlay::Pause() {
+  if (Paused_) return false;
+  Paused_ = true;
+  if (MarkShown_) Board_.Redraw(FocusCell_);
+  return MarkShown_;
+}
+
+void TKeyboardPlay::Resume() {
+  if (!Paused_) return;
+  Paused_ = false;
+  if (MarkShown_) Board_.Redraw(FocusCell_);
+}

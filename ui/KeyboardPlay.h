@@ -21,10 +21,14 @@ class TKeyboardPlay {
   bool Key(const QKeyEvent& event, bool repeat);
   // The mark goes, as when the mouse plays; it comes back at the same cell.
   void HideMark();
+  // A game's end: the mark leaves the board while the result shows (true when it showed and
+  // goes now), and Resume brings it back at its cell, silently, for the next game.
+  bool Pause();
+  void Resume();
 
   // The cell under the mark, and whether it shows.
   int FocusCell() const { return FocusCell_; }
-  bool MarkShown() const { return MarkShown_; }
+  bool MarkShown() const { return MarkShown_ && !Paused_; }
 
  private:
   void ShowMark(int cell);
@@ -32,4 +36,5 @@ class TKeyboardPlay {
   TBoard Board_;
   int FocusCell_ = 5;  // the first arrow shows it on the centre
   bool MarkShown_ = false;
+  bool Paused_ = false;
 };

@@ -118,15 +118,24 @@ void DrawLineMark(QPainter& canvas, std::uint8_t line, int first, int last, bool
     canvas.setPen(QPen(QColor(255, 196, 56, 28), 48 - 3.6 * i, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     canvas.drawPath(glow);
   }
-  // The stroke: two passes of a crayon in the winner's colour, not quite on top of each other.
-  const QColor ink = playerWon ? QColor(28, 84, 196, 240) : QColor(150, 16, 40, 240);
-  canvas.setPen(Qt::NoPen);
-  canvas.setBrush(Grain(ink, canvas.device()->devicePixelRatioF()));
+  // The stroke: two passes of a crayon in the winner's colour, not quite on top of each other:
+  // the player's blue, Krakelino's deep plum, which no red of the board shares.
+  QPainterPath passes[2];
   for (std::uint32_t pass = 0; pass < 2; ++pass) {
     const QPointF shift = QPointF(-unit.y(), unit.x()) * (pass == 0 ? -1.0 : 1.3);
     const QPointF lead = unit * (5.0 * Unit(seed + 10 + pass));
     const THand hand(start + shift + lead, end + shift - lead, seed + 20 * (pass + 1), 2.6);
-    canvas.drawPath(CrayonTrace(hand, pass == 0 ? 7.0 : 5.0, seed + 30 * pass));
+    passes[pass] = CrayonTrace(hand, pass == 0 ? 7.0 : 5.0, seed + 30 * pass);
   }
+  // Under it, a thin edge of pale chalk that follows the crayon: it parts the stroke from the
+  // red grid lines it crosses and from the crosses' red.
+  const QColor chalk(255, 250, 235, 210);
+  canvas.setPen(QPen(chalk, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  canvas.setBrush(chalk);
+  for (const QPainterPath& trace : passes) canvas.drawPath(trace);
+  const QColor ink = playerWon ? QColor(28, 84, 196, 240) : QColor(92, 20, 84, 240);
+  canvas.setPen(Qt::NoPen);
+  canvas.setBrush(Grain(ink, canvas.device()->devicePixelRatioF()));
+  for (const QPainterPath& trace : passes) canvas.drawPath(trace);
   canvas.restore();
 }

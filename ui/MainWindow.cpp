@@ -319,18 +319,27 @@ void TfrmMain::PressCell(std::uint8_t cell) {
 }
 
 void TfrmMain::ShowResult(const std::string& text, const std::string& caption) {
+  // No cell to choose while the result shows: the keyboard's mark leaves the last stone at once,
+  // and is back where it was once the box has closed, for the next game.
+  if (Keyboard_.Pause()) {
+    repaint();
+    SendDrawing();
+  }
   // The engine has just raised the tally in Settings; the box is modal, and the run may end while
   // it is open, by kill -9 too: the UI thread waits here until the tally is in the file, or for
   // TallyWait_ at most, and the save goes on behind the box.
   (void)Store_.Wait(Store_.SaveLater(Settings), TSettingsStore::TClock::now() + TallyWait_);
   SpeakPlacedStones(this);  // the last stone before the box that tells the result
   Dialogs_.Information(this, text, caption);
+  Keyboard_.Resume();
 }
 
 void TfrmMain::PlayWaveResource(const char* name) { Sound_.Play(name); }
 
 void TfrmMain::MarkLine(std::uint8_t line) {
-  // On the screen now, before the box opens over it; the sound has started already.
+  // On the screen now, before the box opens, without the keyboard's mark over the winning stone;
+  // the sound has started already.
+  Keyboard_.Pause();
   repaint();
   SendDrawing();
   AnnounceLine(this, line);

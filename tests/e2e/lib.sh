@@ -101,10 +101,10 @@ wait_until() {
   done
 }
 
-# An X server alone.
+# An X server alone, its screen XVFB_SCREEN large (1024x768x24 unless set).
 start_xvfb() {
   rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_until 30 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$WORK/display")"
@@ -597,6 +597,19 @@ sway_wait_gone() {
 # Waits until the window titled $1 has the keyboard.
 sway_wait_focus() {
   wait_until 30 sway_shows "$1" focused || fail "the window '$1' did not get the keyboard on sway: $(sway_windows | tr '\n' ';')"
+}
+
+# The place and size of the window titled $1 on sway's screen, as "x y width height".
+sway_rect() {
+  swaymsg -s "$SWAYSOCK" -t get_tree -r 2>/dev/null |
+    jq -r --arg t "$1" '.. | objects | select(.name? == $t and .pid? != null) | .rect | "\(.x) \(.y) \(.width) \(.height)"' |
+    head -n1
+}
+
+# Whether the window titled $1 is in front of every other floating window of sway's screen.
+sway_in_front() {
+  [ "$(swaymsg -s "$SWAYSOCK" -t get_tree -r 2>/dev/null |
+    jq -r '.. | objects | select(.type? == "workspace") | .floating_nodes | select(length > 0) | last | .name')" = "$1" ]
 }
 
 # Waits until the board shows in full on sway's screen; sets SWAY_BOARD to "x y" of its

@@ -2,7 +2,8 @@
 # The game on sway (wlroots), headless, played through the compositor's own seat: Qt picks
 # Wayland although an X display is there too, a press places a ring and the computer answers,
 # a refused press brings the "Fehler" box over the game, the About box is a child of the game's
-# window, a game played to its end raises the tally in KRK.Ini, and Alt+F4 saves and ends.
+# window and comes to the front again with the keyboard on Ctrl+P after the board buried it, a
+# game played to its end raises the tally in KRK.Ini, and Alt+F4 saves and ends.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
@@ -40,6 +41,24 @@ sway_wait_window "Über Krakelino..."
 sway_child_of "Über Krakelino..." "$main" ||
   fail "the About box is not a child of the game's window"
 sway_wait_focus "Über Krakelino..."
+# A press on a free cell of the board beside the box: the board takes the keyboard and comes
+# in front of the box. Ctrl+P then brings the box to the front again, with the keyboard.
+read -r bx by <<<"$SWAY_BOARD"
+read -r ax ay aw ah <<<"$(sway_rect "Über Krakelino...")"
+px="" py=""
+for i in 1 2 3 7 8 9; do
+  x=$((bx + 50 + 100 * ((i - 1) % 3))) y=$((by + (i < 7 ? 12 : 288)))
+  if [ "${b:i-1:1}" = . ] && { [ "$y" -lt "$ay" ] || [ "$y" -ge $((ay + ah)) ]; }; then px=$x py=$y; break; fi
+done
+[ -n "$px" ] || fail "no free cell of $b shows beside the About box at $ax $ay ${aw}x$ah"
+sway_input move "$px" "$py"
+sway_input click left
+sway_input move 1023 767
+sway_wait_focus Krakelino
+wait_until 30 sway_in_front Krakelino || fail "the board took the keyboard but stays behind the About box"
+sway_input key ctrl+p
+sway_wait_focus "Über Krakelino..."
+wait_until 30 sway_in_front "Über Krakelino..." || fail "Ctrl+P handed the About box the keyboard behind the board"
 sway_input key Return
 sway_wait_gone "Über Krakelino..."
 

@@ -291,13 +291,13 @@ void TSoak::MenuEnde() {
   Closing([this] { Window_->Ende->trigger(); });
 }
 
-void TSoak::AboutKey(Qt::Key key, Qt::KeyboardModifiers mods) {
+void TSoak::AboutKey(Qt::Key key, Qt::KeyboardModifiers mods, bool hides) {
   Activate(About_);
   Begin("about key");
   QTest::keyClick(About_, key, mods);
-  AboutShown_ = false;
+  if (hides) AboutShown_ = false;
   End({});
-  AfterAboutHidden();
+  if (hides) AfterAboutHidden();
 }
 
 void TSoak::AboutOk() {
@@ -312,7 +312,8 @@ void TSoak::AfterAboutHidden() { Activate(Window_.get()); }
 
 void TSoak::AboutEnter() { AboutKey(Qt::Key_Return, Qt::NoModifier); }
 
-void TSoak::AboutEscape() { AboutKey(Qt::Key_Escape, Qt::NoModifier); }
+// The box has no cancel button: Esc leaves it shown.
+void TSoak::AboutEscape() { AboutKey(Qt::Key_Escape, Qt::NoModifier, false); }
 
 void TSoak::AboutAltF4() { AboutKey(Qt::Key_F4, Qt::AltModifier); }
 

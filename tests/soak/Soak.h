@@ -109,7 +109,7 @@ class TSoak {
   void MenuName();
   void MenuAbout();
   void MenuEnde();
-  void AboutKey(Qt::Key key, Qt::KeyboardModifiers mods);
+  void AboutKey(Qt::Key key, Qt::KeyboardModifiers mods, bool hides = true);
   void AboutOk();
   // A window manager hands the activation back to the main window when the About box hides.
   // The offscreen platform has none: the hidden box stays Qt's focus window, and asking to

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include "UiFixture.h"
@@ -251,6 +252,42 @@ TEST_F(KeyboardTest, TheMarkShowsOnTheBoard) {
         (x >= 100 && x < 200 && y >= 100 && y < 200 ? changedInside : changedOutside)++;
   EXPECT_GT(changedInside, 200);
   EXPECT_EQ(changedOutside, 0);
+}
+
+// A game ended by keys: while its box is open, the mark is off the last stone, on the screen as
+// well; on the next game's board it is back where it was, and the keys go on from there.
+TEST_F(KeyboardTest, TheMarkLeavesTheLastStoneWhileTheResultShowsAndComesBackAfter) {
+  struct TGameByKeys {
+    const char* what;
+    std::vector<Qt::Key> digits;
+    int last;
+  };
+  const TGameByKeys games[] = {
+      {"the player's middle row", {Qt::Key_4, Qt::Key_5, Qt::Key_6}, 6},
+      {"a draw", {Qt::Key_2, Qt::Key_4, Qt::Key_5, Qt::Key_7, Qt::Key_9}, 9},
+  };
+  for (const TGameByKeys& g : games) {
+    SCOPED_TRACE(g.what);
+    Dialogs.Boxes.clear();
+    Start();
+    Window->Settings.StrongMode = false;  // the computer takes the first free cell
+    bool markInBox = true;
+    QImage onScreen, painted;
+    Dialogs.WhileOpen = [&] {
+      markInBox = Window->View().FocusMarkShown();
+      onScreen = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      painted = Window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (Qt::Key digit : g.digits) QTest::keyClick(Window.get(), digit);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_FALSE(markInBox);
+    EXPECT_EQ(onScreen, painted) << "what the screen shows is the board without the mark";
+    EXPECT_TRUE(Window->View().FocusMarkShown()) << "the mark is back on the new game's board";
+    EXPECT_EQ(Window->View().FocusCell(), g.last) << "where it was";
+    EXPECT_EQ(Stones(), 0);
+    QTest::keyClick(Window.get(), Qt::Key_Space);
+    EXPECT_EQ(Game().Board[g.last].Owner, kPlayerStone) << "and Space places there";
+  }
 }
 
 TEST_F(KeyboardTest, ScreenReadersSeeNineNamedCells) {

@@ -409,6 +409,37 @@ TEST_F(MenuTest, AboutBoxOpensWhereItWasAndEnterHidesIt) {
   EXPECT_EQ(About->pos(), moved);
 }
 
+// The box has no cancel button: Esc, which every dialog takes for one, leaves it shown. OK by
+// click or Enter, its close box and Alt+F4 hide it.
+TEST_F(MenuTest, AboutBoxHidesByOkItsCloseBoxAndAltF4AndNotByEsc) {
+  struct TWay {
+    const char* what;
+    std::function<void()> act;
+    bool hides;
+  };
+  const TWay ways[] = {
+      {"Esc", [this] { QTest::keyClick(About, Qt::Key_Escape); }, false},
+      {"Esc on the OK button", [this] { QTest::keyClick(About->OKButton, Qt::Key_Escape); }, false},
+      {"Enter", [this] { QTest::keyClick(About, Qt::Key_Return); }, true},
+      {"a click on OK", [this] { QTest::mouseClick(About->OKButton, Qt::LeftButton); }, true},
+      {"the close box", [this] { About->close(); }, true},
+      {"Alt+F4", [this] { QTest::keyClick(About, Qt::Key_F4, Qt::AltModifier); }, true},
+  };
+  Start();
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.what);
+    Window->About->trigger();
+    About->activateWindow();
+    ASSERT_TRUE(WaitActive(About));
+    way.act();
+    EXPECT_EQ(About->isVisible(), !way.hides);
+    EXPECT_TRUE(Window->isVisible());
+    if (way.hides) {
+      EXPECT_TRUE(WaitActive(Window.get())) << "back to the game";
+    }
+  }
+}
+
 TEST_F(MenuTest, AboutBoxLabelsKeepTheirDesignedPlaces) {
   Start();
   Window->About->trigger();
