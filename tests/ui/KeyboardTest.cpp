@@ -222,11 +222,13 @@ TEST_F(KeyboardTest, RealBoxesIgnoreTheRepeatsOfAKeyHeldBeforeTheyOpened) {
         sendTo(target, QEvent::KeyPress, Qt::Key_Return, false, Clock += 300);
         sendTo(target, QEvent::KeyRelease, Qt::Key_Return, false, Clock += 30);
       });
-      QTimer safety;  // closes a box the fresh press did not close
+      // Closes a box the fresh press did not close, so that the fault fails the test instead of
+      // holding it; far longer than the keys take on a machine busy with other work.
+      QTimer safety;
       QObject::connect(&safety, &QTimer::timeout, [] {
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
       });
-      safety.start(3000);
+      safety.start(30000);
       if (nameBox) {
         const auto name = QtDialogs().InputName(Window.get(), "Dein Name...", "Name?", "Rudi");
         EXPECT_EQ(name, std::optional<std::string>("aaa")) << "the fresh Enter takes the name";
