@@ -34,7 +34,6 @@ constexpr std::chrono::milliseconds kSessionManagerWait{1000};
 // from then on; a manager answers in milliseconds.
 constexpr std::chrono::milliseconds kSessionManagerRegistration{1500};
 
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
