@@ -4,18 +4,22 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/Settings.h"
 #include "settings/SafeReplace.h"
 
 // Where KRK.Ini lies in the user's configuration folder.
 inline constexpr char kSettingsFilePlace[] = "krakelino/KRK.Ini";
-// The parts of that place, the game's own from the configuration folder down: a link among them
-// is gone through only by the rule for links of settings/SafeReplace.h.
-inline constexpr std::size_t kSettingsFileParts = std::string_view(kSettingsFilePlace).find('/') + 2;
-static_assert(std::string_view(kSettingsFilePlace).find('/') == std::string_view(kSettingsFilePlace).rfind('/'),
-              "one folder of the game's own above the file");
+// The parts of that place, the game's own from the configuration folder down (its slashes and
+// one): a link among them is gone through only by the rule for links of settings/SafeReplace.h;
+// the folders above are the user's choice. Counted by index: the sanitizers' checks of a pointer
+// into the array would make it no constant.
+inline constexpr std::size_t kSettingsFileParts = [] {
+  std::size_t parts = 1;
+  for (std::size_t i = 0; i + 1 < sizeof kSettingsFilePlace; ++i) parts += kSettingsFilePlace[i] == '/';
+  return parts;
+}();
+static_assert(kSettingsFileParts == 2, "one folder of the game's own above the file");
 
 // $XDG_CONFIG_HOME/krakelino/KRK.Ini, or $HOME/.config/krakelino/KRK.Ini when XDG_CONFIG_HOME
 // is unset, empty or relative (the XDG base-directory rules ignore a relative one), with the

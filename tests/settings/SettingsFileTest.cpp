@@ -802,6 +802,23 @@ TEST_F(SettingsFile, OnlyTheNewFilesOfKilledSavesAreRemoved) {
 // (here the test's folder) is the user's choice, taken as it is. Run as root, "another user" is
 // any uid but 0: a root game over a user's folder must not write through the user's link to a
 // file or folder of root's.
+// The rule for links holds for the game's own parts alone, the folder krakelino and the file:
+// a configuration folder reached through a link of another user (a system's /home that leads
+// elsewhere, say) is the user's choice, and saves go there as they would anywhere.
+TEST_F(SettingsFile, TheFoldersAboveTheGamesOwnAreTakenAsTheyStand) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString real = dir.path() + "/real", config = dir.path() + "/config";
+  ASSERT_TRUE(QDir().mkpath(real));
+  const QByteArray link = QFile::encodeName(config);
+  ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), link.constData()), 0);
+  ASSERT_EQ(::lchown(link.constData(), 4711, 4711), 0);
+  const std::string file = (config + "/" + kSettingsFilePlace).toStdString();
+  ASSERT_TRUE(SaveSettings(Sample(), file));
+  EXPECT_EQ(ReadBytes(real + "/" + kSettingsFilePlace), WriteSettings("", Sample()));
+}
+
 TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyWhenAllOfItIsTheUsers) {
   const uid_t other = ::geteuid() == 0 ? 4711 : 0;
   struct TCase {
