@@ -25,21 +25,31 @@ QImage DecodeBitmap(const unsigned char* data, std::size_t size) {
   if (pixels > size || stride * rows > size - pixels) return {};
   // 32 bits carry a coverage beside the colour, which is straight, not premultiplied.
   QImage image(width, static_cast<int>(rows), bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  // The palette as the image's own colours, an index past its end taking the first: one look-up
+  // a pixel. A loop of its own for each depth, since the board's pictures are read before the
+  // window's first paint.
+  QRgb palette[256] = {};
+  for (std::uint32_t i = 0; bits <= 8 && i < (1u << bits); ++i) {
+    const unsigned char* c = data + paletteAt + 4 * (i < colours ? i : 0);
+    palette[i] = qRgb(c[2], c[1], c[0]);
+  }
   for (std::size_t r = 0; r < rows; ++r) {
     const unsigned char* src = data + pixels + stride * (height > 0 ? rows - 1 - r : r);
     auto* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(r)));
-    for (std::int32_t x = 0; x < width; ++x) {
-      if (bits == 32) {
-        dst[x] = qRgba(src[4 * x + 2], src[4 * x + 1], src[4 * x], src[4 * x + 3]);
-        continue;
-      }
-      if (bits == 24) {
-        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-        continue;
-      }
-      const unsigned index = bits == 8 ? src[x] : (x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0F);
-      const unsigned char* c = data + paletteAt + 4 * (index < colours ? index : 0);
-      dst[x] = qRgb(c[2], c[1], c[0]);
+    switch (bits) {
+      case 32:
+        for (std::int32_t x = 0; x < width; ++x)
+          dst[x] = qRgba(src[4 * x + 2], src[4 * x + 1], src[4 * x], src[4 * x + 3]);
+        break;
+      case 24:
+        for (std::int32_t x = 0; x < width; ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        break;
+      case 8:
+        for (std::int32_t x = 0; x < width; ++x) dst[x] = palette[src[x]];
+        break;
+      default:
+        for (std::int32_t x = 0; x < width; ++x) dst[x] = palette[x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0F];
+        break;
     }
   }
   return image;
@@ -61,9 +71,10 @@ QImage LoadBitmapResource(const char* name, qreal ratio) {
 int TImageList::AddMasked(const QImage& picture, QRgb transparent, qreal ratio) {
   QImage image = picture.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = transparent | 0xFF000000u;
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
+    for (int x = 0; x < width; ++x)
       if ((row[x] | 0xFF000000u) == key) row[x] = 0;
   }
   QPixmap pixmap = QPixmap::fromImage(image);
