@@ -102,13 +102,25 @@ wait_until() {
 }
 
 # An X server alone, its screen XVFB_SCREEN large (1024x768x24 unless set).
+# Xvfb takes the first free display number. One killed outright (x_kills does) leaves its lock
+# file behind, and two that start side by side may both take over the same stale lock: the one
+# that loses ends, after it has reported the number. So the server must still run and answer on
+# it; if not, another one is started, on the next free number.
 start_xvfb() {
-  rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  PIDS+=($!)
-  wait_until 30 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local try
+  for try in 1 2 3; do
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    PIDS+=($XVFB_PID)
+    wait_until 30 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    wait_until 30 xvfb_answers && return 0
+    kill -9 "$XVFB_PID" 2>/dev/null || true
+  done
+  fail "Xvfb did not answer on the display it reported, $try times: $(cat "$WORK/xvfb.log")"
 }
+xvfb_answers() { kill -0 "$XVFB_PID" 2>/dev/null && xdpyinfo >/dev/null 2>&1; }
 
 # An X server with openbox managing its windows.
 start_x() {
