@@ -123,13 +123,26 @@ start_xvfb() {
 xvfb_answers() { kill -0 "$XVFB_PID" 2>/dev/null && xdpyinfo >/dev/null 2>&1; }
 
 # An X server with openbox managing its windows.
+# With tests side by side, openbox has now and then found no X server on the number its Xvfb
+# had just answered on: then both are started anew, three times at most. Xvfb is always the
+# second-last of PIDS once this returns.
 start_x() {
-  start_xvfb
-  openbox --sm-disable >"$WORK/wm.log" 2>&1 &
-  PIDS+=($!)
-  wait_until 30 wm_runs || fail "openbox did not start: $(cat "$WORK/wm.log")"
+  local try
+  for try in 1 2 3; do
+    start_xvfb
+    openbox --sm-disable >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    PIDS+=($WM_PID)
+    wait_until 30 wm_settled
+    wm_runs && return 0
+    kill -9 "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+  done
+  fail "openbox did not start, $try times: $(cat "$WORK/wm.log")"
 }
 wm_runs() { wmctrl -m >/dev/null 2>&1; }
+# openbox runs, or has ended (gone, or a child not yet waited for).
+wm_settled() { wm_runs || ! wm_alive; }
+wm_alive() { case "$(ps -o stat= -p "$WM_PID" 2>/dev/null)" in "" | Z*) return 1 ;; esac; }
 
 # The test's session manager (session_manager.cpp, with the options "$@"), reading its commands
 # from file descriptor 7, with SESSION_MANAGER exported for the games started after it; SM_PID is
